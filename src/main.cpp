@@ -1,0 +1,25 @@
+#include "application.hpp"
+#include "logger.hpp"
+
+#include <glib.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-d") == 0 || std::strcmp(argv[i], "--debug") == 0) {
+            Ostrel::enable_debug_log = true;
+        }
+    }
+
+    g_set_application_name("Ostrel");
+    g_set_prgname("Ostrel");
+    g_setenv("GTK_CSD", "1", FALSE);
+
+    std::vector<std::string> args(argv, argv + argc);
+    auto app = Ostrel::Application::create(std::move(args));
+    return app->run(argc, argv);
+}
