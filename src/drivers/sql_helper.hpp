@@ -1,0 +1,5 @@
+#pragma once
+
+// Every part of the SQL helper toolbox.
+#include "drivers/sql_helper_document_filters.hpp"
+#include "drivers/sql_helper_urls.hpp"
