@@ -9,7 +9,7 @@
 namespace Ostrel {
 
 // How far a driver supports CHECK constraints.
-enum SQLCheckSupport {
+enum SQLCheckSupport : int {
     SQL_CHECK_SUPPORT_UNSUPPORTED = 0, // no check page, no "check" column, no statements
     SQL_CHECK_SUPPORT_READ_ONLY = 1,   // checks are listed, never changed
     SQL_CHECK_SUPPORT_EDITABLE = 2,    // checks can be added, changed and dropped
