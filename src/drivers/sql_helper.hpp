@@ -1,0 +1,4 @@
+#pragma once
+
+// Every part of the SQL helper toolbox.
+#include "drivers/sql_helper_conversions.hpp"
