@@ -1,5 +1,6 @@
 #include "drivers/sql_result.hpp"
 
+#include <glibmm/value.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -147,6 +148,26 @@ TEST_F(SQLResultSortTest, StagedEditsDoNotMoveRows)
     auto two = row("2");
     one->update(0, "3");
     EXPECT_EQ(SQLResult::sort({two, one}, numeric, 1), (SQLRowList{one, two}));
+}
+
+} // namespace
+
+namespace {
+
+using namespace Ostrel;
+
+TEST(SQLResultTest, ValuesTravelInGlibValues)
+{
+    auto result = SQLResult::create();
+    result->rows = SQLRowList{SQLRow::create()};
+    Glib::Value<std::shared_ptr<SQLResult>> holder;
+    holder.init(Glib::Value<std::shared_ptr<SQLResult>>::value_type());
+    holder.set(result);
+    EXPECT_EQ(holder.get(), result);
+    Glib::Value<std::shared_ptr<SQLRow>> row_holder;
+    row_holder.init(Glib::Value<std::shared_ptr<SQLRow>>::value_type());
+    row_holder.set((*result->rows)[0]);
+    EXPECT_EQ(row_holder.get(), (*result->rows)[0]);
 }
 
 } // namespace
