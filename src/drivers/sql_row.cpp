@@ -259,7 +259,12 @@ void SQLRow::update(int col, std::optional<std::string> val)
         OSTREL_PRECONDITION_FAILED("SQLRow::update", "col >= 0");
         return;
     }
-    auto& field = take_or_create(static_cast<uint32_t>(col));
+    stage(static_cast<uint32_t>(col), std::move(val));
+}
+
+void SQLRow::stage(uint32_t key, std::optional<std::string> val)
+{
+    auto& field = take_or_create(key);
     field.is_modified = val != field.data;
     field.set_edited_data(std::move(val));
     field.touched = true;

@@ -187,6 +187,7 @@ public:
 private:
     SQLField* field_for_name(const std::string& name) const;
     SQLField& take_or_create(uint32_t key);
+    void stage(uint32_t key, std::optional<std::string> val);
     std::optional<std::string> hex_of(const SQLField& field, const std::optional<std::string>& value,
         SQLFieldType form) const;
 };
