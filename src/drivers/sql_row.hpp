@@ -1,0 +1,195 @@
+#pragma once
+
+#include "drivers/sql_column.hpp"
+#include "drivers/sql_field.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Ostrel {
+
+class SQLRow;
+
+// The rows of a result or of a listing.
+using SQLRowList = std::vector<std::shared_ptr<SQLRow>>;
+
+// The listing a row belongs to; selects an item's pending-change list.
+enum SQLRowType : uint8_t {
+    SQL_ROW_TYPE_DATA = 0,
+    SQL_ROW_TYPE_STRUCTURE = 1,
+    SQL_ROW_TYPE_INDEX = 2,
+    SQL_ROW_TYPE_CHECK = 3,
+    SQL_ROW_TYPE_UNKNOWN = 4,
+    SQL_ROW_TYPE_TRIGGER = 5,
+};
+
+// How SQLRow::merge treats edits.
+enum SQLRowMergeMode : uint8_t {
+    SQL_ROW_MERGE_MODE_RESTORE = 0,
+    SQL_ROW_MERGE_MODE_TRANSFER = 1,
+};
+
+const char* nick(SQLRowType type);
+const char* nick(SQLRowMergeMode mode);
+std::optional<SQLRowType> sql_row_type_from_nick(std::string_view nick);
+std::optional<SQLRowMergeMode> sql_row_merge_mode_from_nick(std::string_view nick);
+
+// The cells of a row by key: a vector kept sorted by key. Column cells are
+// normally added in index order, so building a row appends and a lookup by a
+// column index hits its slot directly.
+class SQLFieldMap {
+public:
+    using Entry = std::pair<uint32_t, std::shared_ptr<SQLField>>;
+    using const_iterator = std::vector<Entry>::const_iterator;
+
+    // The field under `key`, or null.
+    SQLField* find(uint32_t key) const;
+    // The field under `key` as a new reference, or null.
+    std::shared_ptr<SQLField> get(uint32_t key) const;
+    bool contains(uint32_t key) const { return find(key) != nullptr; }
+    // Stores `field` under `key`, replacing any field there.
+    void set(uint32_t key, std::shared_ptr<SQLField> field);
+    // Removes the field under `key`; false when there was none.
+    bool remove(uint32_t key);
+
+    size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    void reserve(size_t count) { entries_.reserve(count); }
+    // Entries in ascending key order.
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+
+private:
+    std::vector<Entry>::const_iterator lower_bound(uint32_t key) const;
+
+    std::vector<Entry> entries_;
+};
+
+// One row of a query result or of a table listing, with the user's staged edits
+// in its fields and the row-level marks of a pending change.
+//
+// Operations that take a row or a column treat a null one as a programming
+// error: they log a warning and return their empty result.
+class SQLRow {
+public:
+    // Keys of extra document fields start here, far above any column index.
+    static constexpr uint32_t DOC_EXTRA_FIELD_BASE = 0x1000000;
+
+    SQLRow() = default;
+    virtual ~SQLRow() = default;
+    SQLRow(const SQLRow&) = delete;
+    SQLRow& operator=(const SQLRow&) = delete;
+
+    // An empty row: no fields, no columns, no marks.
+    static std::shared_ptr<SQLRow> create();
+    // A new row to insert: shares `cols`, has a NULL field for every column
+    // (escaped and binary for a binary column) and will_insert set.
+    static std::shared_ptr<SQLRow> create_empty_row(std::shared_ptr<SQLColumnList> cols);
+
+    // The columns of the row; an empty list while `cols` is not set.
+    const SQLColumnList& columns() const;
+    // The first column named exactly `name`, or null.
+    std::shared_ptr<SQLColumn> column_by_name(const std::string& name) const;
+    // The field under `key` as a new reference, or null.
+    std::shared_ptr<SQLField> field(uint32_t key) const { return fields.get(key); }
+
+    // Reading. Each returns a copy, absent when there is no such field.
+    std::optional<std::string> raw(uint32_t index) const;
+    std::optional<std::string> constant(uint32_t index) const;
+    // The edited value when the field is modified, else the stored one.
+    std::optional<std::string> last_raw(uint32_t index) const;
+    std::optional<std::string> raw_name(const std::string& name) const;
+    std::optional<std::string> constant_name(const std::string& name) const;
+    std::optional<std::string> last_raw_name(const std::string& name) const;
+    bool is_modified_field(uint32_t index) const;
+    bool is_modified_field_name(const std::string& name) const;
+    // A placement is pending or any field (extra document fields included) is modified.
+    bool is_modified() const;
+
+    // Editing.
+    // Stages `val` for the cell of `col`; typing the stored value back un-modifies it.
+    void update(int col, std::optional<std::string> val);
+    void update_name(const std::string& name, std::optional<std::string> value);
+    // Stages an SQL expression; always a change.
+    void update_constant(int col, std::string constant);
+    // Stages a document value with its JSON kind.
+    void update_json(uint32_t index, std::optional<std::string> val, SQLJsonKind kind, bool explicit_null);
+    // Replaces the stored value of every column named `name` and drops its edit.
+    void set_data(const std::string& name, std::optional<std::string> val);
+    void clear_touches();
+    // Copies (restore) or moves (transfer) the edits of `row` into this row.
+    // Returns the number of columns that matched.
+    int merge(const std::shared_ptr<SQLRow>& row, SQLRowMergeMode mode);
+    // Drops every staged edit, both marks and the pending placement.
+    void discard();
+    // Makes the staged values the stored ones after a successful save.
+    void approve();
+
+    // Matching.
+    // The field of this row that holds `col`'s value, or null.
+    std::shared_ptr<SQLField> source_field(const std::shared_ptr<SQLColumn>& col) const;
+    // Both rows hold the same stored values in the key columns `primary`.
+    bool compare(const std::shared_ptr<SQLRow>& row, const SQLColumnList& primary) const;
+    // The key columns: every column (the shared list itself) when `names` is
+    // empty, else the writable columns whose source name is among `names`.
+    std::shared_ptr<SQLColumnList> primary(const std::vector<std::string>& names) const;
+    // The columns whose field is modified, ordered by index.
+    SQLColumnList column_changes() const;
+
+    // Binary values.
+    // Stages hexadecimal digits; a stored value in another form always counts as a change.
+    void update_binary_hex(uint32_t index, std::string hex);
+    // Stages a text or an X'..' literal as hexadecimal digits; absent stages NULL.
+    void update_binary_text(uint32_t index, std::optional<std::string> value);
+    // The current value of a MySQL binary field as hexadecimal digits.
+    std::optional<std::string> binary_hex(uint32_t index) const;
+    // X'<binary_hex>'.
+    std::optional<std::string> binary_sql(uint32_t index) const;
+    // X'<hex>' of the stored value.
+    std::optional<std::string> original_binary_sql(uint32_t index) const;
+    // The stored value is hexadecimal digits.
+    bool is_hex(uint32_t index) const;
+    // The current value is hexadecimal digits.
+    bool last_is_hex(uint32_t index) const;
+    // The first column with that index is a DuckDB BLOB.
+    bool is_duckdb_blob(uint32_t index) const;
+    // The cell as text for exports and copying.
+    std::optional<std::string> export_raw(uint32_t index, bool bare_hex) const;
+
+    // Extra document keys.
+    // The extra field whose doc_key is `name`, or null.
+    std::shared_ptr<SQLField> doc_extra_field(const std::string& name) const;
+    // Adds an extra field for `name` under the first free key from
+    // DOC_EXTRA_FIELD_BASE up and returns that key.
+    uint32_t add_doc_extra_field(const std::string& name);
+
+    // The row is marked for deletion.
+    bool will_delete = false;
+    // The row is new and is to be inserted.
+    bool will_insert = false;
+    // The row is shown but must not be edited.
+    bool is_read_only = false;
+    // The row was fetched with the driver's row identity columns.
+    bool uses_row_ident = false;
+    // The cells: a column's cell under its index, extra document keys from
+    // DOC_EXTRA_FIELD_BASE up.
+    SQLFieldMap fields;
+    // The columns, shared with the result and its other rows; null until set.
+    std::shared_ptr<SQLColumnList> cols;
+    // Pending placement of the table column this row describes: the column to
+    // follow, the empty text for the first place; absent keeps the place.
+    std::optional<std::string> after_column;
+
+private:
+    SQLField* field_for_name(const std::string& name) const;
+    SQLField& take_or_create(uint32_t key);
+    void stage(uint32_t key, std::optional<std::string> val);
+    std::optional<std::string> hex_of(const SQLField& field, const std::optional<std::string>& value,
+        SQLFieldType form) const;
+};
+
+} // namespace Ostrel
