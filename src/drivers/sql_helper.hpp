@@ -1,6 +1,7 @@
 #pragma once
 
 // Every part of the SQL helper toolbox.
+#include "drivers/sql_helper_auto_limit.hpp"
 #include "drivers/sql_helper_conversions.hpp"
 #include "drivers/sql_helper_document_filters.hpp"
 #include "drivers/sql_helper_names.hpp"
