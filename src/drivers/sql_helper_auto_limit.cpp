@@ -1,5 +1,10 @@
 #include "drivers/sql_helper_auto_limit.hpp"
 
+#include "drivers/sql_precondition.hpp"
+#include "drivers/sql_protocol.hpp"
+#include "models/connection_model.hpp"
+#include "models/driver_model.hpp"
+
 #include "drivers/sql_helper_names.hpp"
 #include "drivers/sql_helper_urls.hpp"
 
@@ -168,6 +173,28 @@ AutoLimitQueryList update_queries_with_limit(const std::vector<std::string>& que
     for (const std::string& query : queries)
         result.push_back(get_query_with_limit(query, limit, driver_supports_limit));
     return result;
+}
+
+std::shared_ptr<AutoLimitQuery> get_query_with_limit(const std::string& query, int32_t limit,
+                                                     const std::shared_ptr<SQLProtocol>& driver)
+{
+    if (!driver) {
+        OSTREL_PRECONDITION_FAILED("SQLHelper::get_query_with_limit", "driver != NULL");
+        return nullptr;
+    }
+    return get_query_with_limit(query, limit, driver->support_limit_query_rows_returned());
+}
+
+AutoLimitQueryList update_queries_with_limit(const std::shared_ptr<Models::DriverModel>& driver,
+                                             const std::vector<std::string>& queries)
+{
+    if (!driver || !driver->conn) {
+        OSTREL_PRECONDITION_FAILED("SQLHelper::update_queries_with_limit", "driver != NULL");
+        return {};
+    }
+    const int32_t limit = driver->conn->get_limit_query_rows_returned();
+    const bool supported = driver->connection && driver->connection->support_limit_query_rows_returned();
+    return update_queries_with_limit(queries, limit, supported);
 }
 
 } // namespace Ostrel::SQLHelper

@@ -7,6 +7,13 @@
 #include <string>
 #include <vector>
 
+namespace Ostrel {
+class SQLProtocol;
+namespace Models {
+class DriverModel;
+}
+} // namespace Ostrel
+
 namespace Ostrel::SQLHelper {
 
 // Whether `statement` is a read that gets a row limit appended: after its
@@ -28,5 +35,16 @@ std::shared_ptr<AutoLimitQuery> get_query_with_limit(const std::string& query, i
 // gives it for the connection's row limit and its driver's support.
 AutoLimitQueryList update_queries_with_limit(const std::vector<std::string>& queries, int32_t limit,
                                              bool driver_supports_limit);
+
+// The same for a driver object: its own answer tells whether it accepts the
+// clause. A missing driver logs a warning and gives null.
+std::shared_ptr<AutoLimitQuery> get_query_with_limit(const std::string& query, int32_t limit,
+                                                     const std::shared_ptr<SQLProtocol>& driver);
+
+// The statements of one run of the query page, limited with the row limit of
+// the facade's saved connection (read once for the whole run) and its
+// driver's support. A missing facade logs a warning and gives no entries.
+AutoLimitQueryList update_queries_with_limit(const std::shared_ptr<Models::DriverModel>& driver,
+                                             const std::vector<std::string>& queries);
 
 } // namespace Ostrel::SQLHelper

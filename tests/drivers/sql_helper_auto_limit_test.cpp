@@ -1,4 +1,7 @@
 #include "drivers/sql_helper.hpp"
+#include "drivers/fake_sql_driver.hpp"
+#include "models/connection_model.hpp"
+#include "models/driver_model.hpp"
 
 #include <glibmm/value.h>
 #include <gtest/gtest.h>
@@ -141,6 +144,44 @@ TEST(AutoLimitQueryTest, ConstructorsCopyAndSettersReplace)
     holder.init(Glib::Value<std::shared_ptr<AutoLimitQuery>>::value_type());
     holder.set(plain);
     EXPECT_EQ(holder.get(), plain);
+}
+
+} // namespace
+
+namespace {
+
+class LimitingDriver : public Ostrel::Test::FakeSQLDriver {
+public:
+    explicit LimitingDriver(bool supports) : supports_(supports) {}
+    bool support_limit_query_rows_returned() override { return supports_; }
+
+private:
+    bool supports_;
+};
+
+// A run through the facade takes the limit from the saved connection and the
+// support from the driver object.
+TEST(SQLHelperAutoLimit, FacadeRunUsesConnectionLimitAndDriverSupport)
+{
+    auto conn = Ostrel::Models::ConnectionModel::create();
+    conn->set_limit_query_rows_returned(100);
+    auto facade = Ostrel::Models::DriverModel::create(conn);
+    const std::vector<std::string> run{"SELECT * FROM t", "DELETE FROM t"};
+
+    facade->connection = std::make_shared<LimitingDriver>(true);
+    auto limited = Ostrel::SQLHelper::update_queries_with_limit(facade, run);
+    ASSERT_EQ(limited.size(), 2u);
+    EXPECT_TRUE(limited[0]->is_limit());
+    EXPECT_NE(limited[0]->final_query().find("LIMIT 100"), std::string::npos);
+    EXPECT_FALSE(limited[1]->is_limit());
+
+    facade->connection = std::make_shared<LimitingDriver>(false);
+    limited = Ostrel::SQLHelper::update_queries_with_limit(facade, run);
+    ASSERT_EQ(limited.size(), 2u);
+    EXPECT_FALSE(limited[0]->is_limit());
+    EXPECT_EQ(limited[0]->final_query(), "SELECT * FROM t");
+
+    EXPECT_TRUE(Ostrel::SQLHelper::update_queries_with_limit(nullptr, run).empty());
 }
 
 } // namespace
