@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace Ostrel {
 
@@ -15,6 +16,17 @@ public:
     static bool is_string_null_or_empty(const std::optional<std::string>& text);
     static bool is_string_null_or_empty(const std::string& text);
     static bool is_string_null_or_empty(const char* text);
+
+    // ASCII white space: blank, tab, line feed, vertical tab, form feed and
+    // carriage return.
+    static bool is_ascii_space(char c)
+    {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    }
+    // The text without ASCII white space at either end (a view into it).
+    static std::string_view trim_ascii(std::string_view text);
+    // The text without ASCII white space at its end.
+    static std::string_view trim_ascii_end(std::string_view text);
 };
 
 } // namespace Ostrel

@@ -1,6 +1,7 @@
 #include "drivers/sql_check.hpp"
 
 #include "drivers/json_glib_ptr.hpp"
+#include "utils.hpp"
 
 #include <glib.h>
 
@@ -11,20 +12,9 @@ namespace Ostrel {
 
 namespace {
 
-bool is_ascii_space(char c)
+std::string trim_text(const std::string& text)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string trim_ascii(const std::string& text)
-{
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && is_ascii_space(text[begin]))
-        ++begin;
-    while (end > begin && is_ascii_space(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
+    return std::string(Utils::trim_ascii(text));
 }
 
 bool iequals_ascii(const std::string& a, const char* b)
@@ -125,23 +115,23 @@ std::shared_ptr<SQLCheck> SQLCheck::create(std::string name, std::vector<std::st
 
 std::string SQLCheck::condition(const std::string& text)
 {
-    std::string result = trim_ascii(text);
+    std::string result = trim_text(text);
 
     if (result.size() >= 5 && g_ascii_strncasecmp(result.c_str(), "CHECK", 5) == 0) {
         std::string rest = result.substr(5);
         if (!rest.empty() && (rest[0] == '(' || rest[0] == ' '))
-            result = trim_ascii(rest);
+            result = trim_text(rest);
     }
 
     static const char not_valid[] = " NOT VALID";
     const size_t not_valid_len = sizeof(not_valid) - 1;
     if (result.size() >= not_valid_len
         && g_ascii_strcasecmp(result.c_str() + result.size() - not_valid_len, not_valid) == 0)
-        result = trim_ascii(result.substr(0, result.size() - not_valid_len));
+        result = trim_text(result.substr(0, result.size() - not_valid_len));
 
     while (result.size() >= 2 && result.front() == '(' && result.back() == ')'
            && closes_at_end(result))
-        result = trim_ascii(result.substr(1, result.size() - 2));
+        result = trim_text(result.substr(1, result.size() - 2));
 
     return result;
 }

@@ -4,6 +4,7 @@
 #include "drivers/sql_protocol.hpp"
 #include "models/connection_model.hpp"
 #include "models/driver_model.hpp"
+#include "utils.hpp"
 
 #include "drivers/sql_helper_names.hpp"
 #include "drivers/sql_helper_urls.hpp"
@@ -22,26 +23,6 @@ namespace {
 constexpr size_t shortest_statement = 6;
 // The last words of a statement that are searched for an existing LIMIT.
 constexpr int words_searched = 4;
-
-bool is_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string_view trim_end(std::string_view text)
-{
-    while (!text.empty() && is_space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-std::string_view trim(std::string_view text)
-{
-    text = trim_end(text);
-    while (!text.empty() && is_space(text.front()))
-        text.remove_prefix(1);
-    return text;
-}
 
 bool equals_ignoring_ascii_case(std::string_view text, std::string_view word)
 {
@@ -139,7 +120,7 @@ std::shared_ptr<AutoLimitQuery> get_query_with_limit(const std::string& query, i
         return AutoLimitQuery::create(query);
 
     // A clause after a line comment on the last line would be commented out.
-    const std::string_view stripped = trim(query);
+    const std::string_view stripped = Utils::trim_ascii(query);
     const size_t last_break = stripped.rfind('\n');
     const std::string_view last_line = last_break == std::string_view::npos ? stripped
                                                                             : stripped.substr(last_break + 1);
@@ -147,7 +128,7 @@ std::shared_ptr<AutoLimitQuery> get_query_with_limit(const std::string& query, i
                               || last_line.find('#') != std::string_view::npos;
     const char* separator = line_comment ? "\n" : " ";
 
-    std::string_view body = trim_end(query);
+    std::string_view body = Utils::trim_ascii_end(query);
     if (!body.empty() && body.back() == ';')
         body.remove_suffix(1);
 

@@ -1,23 +1,14 @@
 #include "drivers/sql_helper_document_filters.hpp"
 
+#include "utils.hpp"
+
 namespace Ostrel::SQLHelper {
 
 namespace {
 
-bool is_space(char c)
+std::string trim_text(const std::string& text)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string trim(const std::string& text)
-{
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && is_space(text[begin]))
-        ++begin;
-    while (end > begin && is_space(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
+    return std::string(Utils::trim_ascii(text));
 }
 
 } // namespace
@@ -60,7 +51,7 @@ std::string get_elasticsearch_filters(const std::vector<std::string>& conditions
 {
     std::vector<JsonGlib::NodePtr> clauses;
     for (const std::string& condition : conditions) {
-        const std::string trimmed = trim(condition);
+        const std::string trimmed = trim_text(condition);
         if (!trimmed.empty())
             clauses.push_back(elasticsearch_filter_clause(trimmed));
     }

@@ -1,10 +1,17 @@
 #include "drivers/sql_helper_urls.hpp"
 
+#include "utils.hpp"
+
 #include <vector>
 
 namespace Ostrel::SQLHelper {
 
 namespace {
+
+std::string trim_text(const std::string& text)
+{
+    return std::string(Utils::trim_ascii(text));
+}
 
 const char* const default_mongodb_port = "27017";
 
@@ -25,22 +32,6 @@ std::vector<std::string> split(const std::string& text, char separator)
         begin = at + 1;
     }
     return parts;
-}
-
-bool is_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string trim(const std::string& text)
-{
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && is_space(text[begin]))
-        ++begin;
-    while (end > begin && is_space(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
 }
 
 bool starts_with(const std::string& text, const char* prefix)
@@ -118,7 +109,7 @@ std::string get_mongodb_port(const std::string& url)
 
 std::string remove_comment(const std::string& text)
 {
-    std::string result = trim(text);
+    std::string result = trim_text(text);
     while (true) {
         const std::string before = result;
 
@@ -126,7 +117,7 @@ std::string remove_comment(const std::string& text)
             const std::vector<std::string> lines = split(result, '\n');
             size_t kept = 0;
             while (kept < lines.size()) {
-                const std::string line = trim(lines[kept]);
+                const std::string line = trim_text(lines[kept]);
                 if (!line.empty() && !starts_line_comment(line))
                     break;
                 ++kept;
@@ -137,7 +128,7 @@ std::string remove_comment(const std::string& text)
                     joined += '\n';
                 joined += lines[i];
             }
-            result = trim(joined);
+            result = trim_text(joined);
         }
 
         // MySQL and MariaDB run the text of "/*!" and "/*M!" comments: it is
@@ -150,7 +141,7 @@ std::string remove_comment(const std::string& text)
             const size_t nested = result.find("/*", 2);
             const bool is_nested = nested != std::string::npos && nested < close;
             if (close != std::string::npos && !is_nested)
-                result = trim(result.substr(close + 2));
+                result = trim_text(result.substr(close + 2));
         }
 
         if (result == before)
