@@ -41,7 +41,7 @@ enum SQLItemType : uint8_t {
     SQL_ITEM_TYPE_USER_DEFINED_SECTION = 12,
 };
 
-// Short names of the kinds ("connection", "table-section", ...), null for a
+// Short names of the kinds ("connection", "table-section", ...), "" for a
 // value outside the enumeration.
 const char* nick(SQLItemType type);
 std::optional<SQLItemType> sql_item_type_from_nick(std::string_view nick);
