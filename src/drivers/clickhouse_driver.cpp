@@ -1,0 +1,7 @@
+#include "drivers/clickhouse_driver.hpp"
+
+namespace Ostrel::Drivers {
+
+ClickhouseDriver::~ClickhouseDriver() = default;
+
+} // namespace Ostrel::Drivers

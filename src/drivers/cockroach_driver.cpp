@@ -1,0 +1,7 @@
+#include "drivers/cockroach_driver.hpp"
+
+namespace Ostrel::Drivers {
+
+CockroachDriver::~CockroachDriver() = default;
+
+} // namespace Ostrel::Drivers

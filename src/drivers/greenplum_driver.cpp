@@ -1,0 +1,7 @@
+#include "drivers/greenplum_driver.hpp"
+
+namespace Ostrel::Drivers {
+
+GreenplumDriver::~GreenplumDriver() = default;
+
+} // namespace Ostrel::Drivers

@@ -1,0 +1,7 @@
+#include "drivers/sqlite_driver.hpp"
+
+namespace Ostrel::Drivers {
+
+SQLiteDriver::~SQLiteDriver() = default;
+
+} // namespace Ostrel::Drivers
