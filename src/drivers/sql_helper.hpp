@@ -3,6 +3,7 @@
 // Every part of the SQL helper toolbox.
 #include "drivers/sql_helper_conversions.hpp"
 #include "drivers/sql_helper_document_filters.hpp"
+#include "drivers/sql_helper_filters.hpp"
 #include "drivers/sql_helper_names.hpp"
 #include "drivers/sql_helper_quoting.hpp"
 #include "drivers/sql_helper_urls.hpp"
