@@ -1,12 +1,24 @@
 #pragma once
 
+#include "drivers/sql_column.hpp"
+#include "drivers/sql_row.hpp"
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+namespace Ostrel::Models {
+class DriverModel;
+}
+
 namespace Ostrel {
+
+class SQLItem;
+class SQLProtocol;
+class SQLResult;
 
 // How far a driver supports CHECK constraints.
 enum SQLCheckSupport : int {
@@ -39,6 +51,9 @@ struct SQLCheckToken {
 struct SQLCheckItem {
     std::vector<SQLCheckToken> tokens;
 };
+
+// Quotes a constraint name for the dialect of a driver.
+using SQLCheckQuote = std::function<std::string(const std::string& name)>;
 
 // One CHECK constraint of a table.
 class SQLCheck {
@@ -89,6 +104,61 @@ public:
 
     // The strings of a JSON array of strings; empty for anything else.
     static std::vector<std::string> names_from_json(const std::optional<std::string>& json);
+
+    // ---- Results and statements ------------------------------------------
+    //
+    // Checks reach the user as rows of the check page (columns "check_name",
+    // "column_name", "definition"), as the "check" column of a table's
+    // structure, and as the "check" column of a new table's structure grid.
+    // Edits of the check page come back as ALTER TABLE statements. The empty
+    // text always means "no statement".
+
+    // A text column: size 0, type id 0, type "text", empty origin name and table.
+    static std::shared_ptr<SQLColumn> text_column(const std::string& name, int32_t index);
+
+    // A result with one row per check ("check_name", "column_name" with the
+    // columns joined by ", ", and the definition), all rows sharing the
+    // result's column list and read-only where the check is.
+    static std::shared_ptr<SQLResult> checks_result(const std::vector<std::shared_ptr<SQLCheck>>& checks,
+                                                    const std::shared_ptr<Models::DriverModel>& driver);
+
+    // Adds a "check" column right after "is_nullable" (at the end without
+    // one) to a structure result that is OK and has columns and rows, then
+    // fills it; when the column is there already, only fills it again.
+    static void add_check_column(const std::shared_ptr<SQLResult>& result,
+                                 const std::vector<std::shared_ptr<SQLCheck>>& checks);
+
+    // Writes, at `index` of every row, the definition of the single-column
+    // check on the column that row describes (exact name first, then case
+    // ignored), or no value. Each check is shown on at most one row.
+    static void fill_check_column(const std::shared_ptr<SQLResult>& result, int32_t index,
+                                  const std::vector<std::shared_ptr<SQLCheck>>& checks);
+
+    // Appends an empty "check" column to a new table's column list unless
+    // one is there.
+    static void add_new_table_column(const std::shared_ptr<SQLColumnList>& columns);
+
+    // The condition typed in the "check" column of a new table's row,
+    // trimmed; empty when there is none.
+    static std::string new_column_check(const std::shared_ptr<SQLRow>& row);
+
+    // ALTER TABLE `table` ADD [CONSTRAINT quote(name)] CHECK (definition);
+    // from the current "check_name" (else `default_name`) and "definition".
+    // Empty when the definition is blank.
+    static std::string add_query(const std::shared_ptr<SQLRow>& row, const std::string& table,
+                                 const std::string& default_name, const SQLCheckQuote& quote);
+
+    // ALTER TABLE `table` DROP `keyword` quote(name); for the stored
+    // "check_name". Empty when the check was loaded without a name.
+    static std::string drop_query(const std::shared_ptr<SQLRow>& row, const std::string& table,
+                                  const std::string& keyword, const SQLCheckQuote& quote);
+
+    // The statements of the item's staged check edits in execution order:
+    // the drops of changed and deleted checks, then the re-additions of the
+    // changed ones, then the new ones. Empty for a table to be dropped or a
+    // driver that cannot edit checks.
+    static std::vector<std::string> alter_queries(const std::shared_ptr<SQLProtocol>& connection,
+                                                  const std::shared_ptr<SQLItem>& item);
 };
 
 } // namespace Ostrel

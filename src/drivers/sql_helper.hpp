@@ -6,4 +6,5 @@
 #include "drivers/sql_helper_filters.hpp"
 #include "drivers/sql_helper_names.hpp"
 #include "drivers/sql_helper_quoting.hpp"
+#include "drivers/sql_helper_structure_order.hpp"
 #include "drivers/sql_helper_urls.hpp"
