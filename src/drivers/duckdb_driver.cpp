@@ -1,6 +1,8 @@
 #include "drivers/duckdb_driver.hpp"
 
 #include "drivers/sql_helper_quoting.hpp"
+#include "drivers/sql_precondition.hpp"
+#include "models/driver_model.hpp"
 
 #include <glib.h>
 
@@ -43,6 +45,18 @@ std::string hex_digits_of(const std::string& val)
 } // namespace
 
 DuckDBDriver::~DuckDBDriver() = default;
+
+std::optional<std::string> DuckDBDriver::catalog_of(const std::shared_ptr<SQLItem>& item)
+{
+    if (!item) {
+        OSTREL_PRECONDITION_FAILED("DuckDBDriver::catalog_of", "item != NULL");
+        return std::nullopt;
+    }
+    const auto facade = item->get_driver();
+    if (!facade || !dynamic_cast<const DuckDBDriver*>(facade->connection.get()))
+        return std::nullopt;
+    return item->oid;
+}
 
 bool DuckDBDriver::is_blob_column(const SQLColumn& column)
 {

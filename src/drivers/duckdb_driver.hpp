@@ -1,8 +1,10 @@
 #pragma once
 
 #include "drivers/sql_column.hpp"
+#include "drivers/sql_item.hpp"
 #include "drivers/sql_protocol.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +16,11 @@ class DuckDBDriver : public SQLProtocol {
 public:
     DuckDBDriver() = default;
     ~DuckDBDriver() override;
+
+    // The catalog of `item` (its oid) when the item belongs to a connection
+    // whose driver is DuckDB; absent for items of any other driver, and for
+    // an item whose facade or driver is gone.
+    static std::optional<std::string> catalog_of(const std::shared_ptr<SQLItem>& item);
 
     // A BLOB column: type "blob", or the byte-string type id 17 that columns
     // carry over the PostgreSQL wire endpoint.
