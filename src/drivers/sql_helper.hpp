@@ -7,6 +7,7 @@
 #include "drivers/sql_helper_document_filters.hpp"
 #include "drivers/sql_helper_filters.hpp"
 #include "drivers/sql_helper_foreign_keys.hpp"
+#include "drivers/sql_helper_generate.hpp"
 #include "drivers/sql_helper_names.hpp"
 #include "drivers/sql_helper_new_tables.hpp"
 #include "drivers/sql_helper_quoting.hpp"
