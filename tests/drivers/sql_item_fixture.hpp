@@ -1,6 +1,8 @@
 #pragma once
 
 #include "drivers/sql_item.hpp"
+#include "models/connection_model.hpp"
+#include "models/driver_model.hpp"
 
 #include <memory>
 #include <optional>
@@ -9,18 +11,17 @@
 
 namespace Ostrel::Test {
 
-// Items only keep a link to their connection facade and never call it, so
-// these tests hand them an opaque stand-in that is never dereferenced.
-inline std::shared_ptr<Models::DriverModel> stand_in_driver()
+// The facade that owns the items of these tests; items only link to it.
+inline std::shared_ptr<Models::DriverModel> test_driver()
 {
-    static const auto owner = std::make_shared<int>(0);
-    return std::shared_ptr<Models::DriverModel>(owner, reinterpret_cast<Models::DriverModel*>(owner.get()));
+    static const auto driver = Models::DriverModel::create(Models::ConnectionModel::create());
+    return driver;
 }
 
 inline std::shared_ptr<SQLItem> make_item(const std::string& name, SQLItemType type = SQL_ITEM_TYPE_TABLE,
     bool has_child = false, const std::string& schema = "public")
 {
-    return SQLItem::create(schema, name, type, has_child, stand_in_driver());
+    return SQLItem::create(schema, name, type, has_child, test_driver());
 }
 
 // The columns of one fetch of table `table`; rows of one fetch share them.

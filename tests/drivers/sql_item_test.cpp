@@ -34,7 +34,7 @@ TEST(SQLItemTest, NewItemHasNothingLoadedOrStaged)
     EXPECT_EQ(item->type, SQL_ITEM_TYPE_TABLE);
     EXPECT_TRUE(item->has_child);
     EXPECT_FALSE(item->loaded);
-    EXPECT_EQ(item->get_driver(), Ostrel::Test::stand_in_driver());
+    EXPECT_EQ(item->get_driver(), Ostrel::Test::test_driver());
     ASSERT_TRUE(item->primary);
     EXPECT_TRUE(item->primary->val().empty());
     EXPECT_EQ(item->primary->constraint(), "");
