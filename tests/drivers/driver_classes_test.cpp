@@ -23,6 +23,7 @@ namespace {
 
 using namespace Ostrel;
 using Ostrel::Test::StubDriver;
+namespace T = Ostrel::Test;
 
 // The PostgreSQL driver with a connection the test hands it, and its lock.
 class TestPostgreSQLDriver : public StubDriver<Drivers::PostgreSQLDriver> {
@@ -88,12 +89,12 @@ template <class Driver>
 void expect_one_insert_per_kept_row()
 {
     StubDriver<Driver> driver;
-    auto item = Test::make_item("t");
-    auto cols = Test::make_columns({"v"});
-    auto a = Test::make_row(cols, {"a"});
-    auto gone = Test::make_row(cols, {"gone"});
+    auto item = T::make_item("t");
+    auto cols = T::make_columns({"v"});
+    auto a = T::make_row(cols, {"a"});
+    auto gone = T::make_row(cols, {"gone"});
     gone->will_delete = true;
-    auto b = Test::make_row(cols, {std::nullopt});
+    auto b = T::make_row(cols, {std::nullopt});
 
     EXPECT_EQ(driver.get_grid_insert_queries(item, {a, gone, b}, true),
               (SQLStatementList{"INSERT t a", "INSERT t NULL"}));
@@ -102,7 +103,7 @@ void expect_one_insert_per_kept_row()
     EXPECT_EQ(driver.get_grid_insert_queries(item, {b}, false), (SQLStatementList{"INSERT t NULL"}));
     EXPECT_EQ(driver.insert_calls, (std::vector<std::pair<size_t, bool>>{{1, false}}));
 
-    Test::WarningCapture warnings;
+    T::WarningCapture warnings;
     EXPECT_TRUE(driver.get_grid_insert_queries(nullptr, {a}, true).empty());
     EXPECT_TRUE(warnings.single_message_contains("item != NULL"));
 }
