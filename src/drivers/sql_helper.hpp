@@ -1,6 +1,7 @@
 #pragma once
 
 // Every part of the SQL helper toolbox.
+#include "drivers/sql_helper_auto_limit.hpp"
 #include "drivers/sql_helper_bind.hpp"
 #include "drivers/sql_helper_comments.hpp"
 #include "drivers/sql_helper_conversions.hpp"
