@@ -1,5 +1,7 @@
 #include "drivers/sql_helper_quoting.hpp"
 
+#include <algorithm>
+
 #include <cstdio>
 
 namespace Ostrel::SQLHelper {
@@ -11,15 +13,18 @@ constexpr std::string_view null_keyword = "NULL";
 // open + value with every `doubled` written twice + close.
 std::string wrap_doubling(std::string_view value, char open, char doubled, char close)
 {
+    // Copies runs between the characters to double in one piece each: the
+    // common value has none and becomes one append.
     std::string out;
-    out.reserve(value.size() + 2);
+    out.reserve(value.size() + 2 + static_cast<size_t>(std::count(value.begin(), value.end(), doubled)));
     out.push_back(open);
-    for (char c : value) {
-        if (c == doubled) {
-            out.push_back(c);
-        }
-        out.push_back(c);
+    size_t start = 0;
+    for (size_t at = value.find(doubled); at != std::string_view::npos; at = value.find(doubled, at + 1)) {
+        out.append(value.data() + start, at + 1 - start);
+        out.push_back(doubled);
+        start = at + 1;
     }
+    out.append(value.data() + start, value.size() - start);
     out.push_back(close);
     return out;
 }
