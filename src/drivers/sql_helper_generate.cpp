@@ -18,7 +18,7 @@ namespace {
 // grows geometrically: one generation appends thousands of small lists.
 void append_all(SQLStatementList& to, SQLStatementList&& from)
 {
-    if (to.empty()) {
+    if (to.empty() && to.capacity() < from.size()) {
         to = std::move(from);
         return;
     }
