@@ -335,7 +335,8 @@ std::string SQLiteDriver::get_insert_rows(const ItemPtr& item, const SQLRowList&
                 values.push_back(constant_sql(item, col, *constant));
             } else if (is_hex_value(row, col->index)) {
                 values.push_back("X'" + *value + "'");
-            } else if (col->type_id == 16) {
+            } else if (col->type_id == 16 && value) {
+                // A bit string; NULL stays the bare word.
                 values.push_back("b" + sq(value));
             } else if (col->type_id == 255) {
                 values.push_back(GeometryData::get_geometry_update(value));
