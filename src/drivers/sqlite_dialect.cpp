@@ -74,6 +74,8 @@ std::string replace_all(std::string text, const std::string& from, const std::st
 }
 
 // "CREATE INDEX" or "CREATE UNIQUE INDEX" over the comma-separated columns.
+// Index statements run after a staged table rename in the same commit, so
+// `table` is the table's name after that rename.
 std::string create_index(const std::string& table, const std::string& name,
                          const std::string& unique, const std::string& columns)
 {
@@ -315,7 +317,7 @@ SQLStatementList alter_item_update_index(const ItemPtr& item, const RowPtr& row)
     const auto columns = row->last_raw_name("column_name");
     if (!name || !unique || !columns || columns->empty())
         return {};
-    statements.push_back(create_index(item->name, *name, *unique, *columns));
+    statements.push_back(create_index(item->last_name(), *name, *unique, *columns));
     return statements;
 }
 
@@ -335,7 +337,7 @@ SQLStatementList alter_item_insert_index(const ItemPtr& item, const RowPtr& row)
     const auto typed = row->last_raw_name("index_name");
     const std::string name =
         typed ? *typed : item->name + "_" + replace_all(*columns, ", ", "_ ") + "_idx";
-    return {create_index(item->name, name, *unique, *columns)};
+    return {create_index(item->last_name(), name, *unique, *columns)};
 }
 
 SQLStatementList alter_item_query(const ItemPtr& item)

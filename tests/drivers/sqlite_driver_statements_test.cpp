@@ -280,7 +280,8 @@ TEST_F(SQLiteStatements, AlterItemOrder)
                           "ALTER TABLE \"t\" DROP COLUMN \"old\";",
                           "ALTER TABLE \"t\" RENAME COLUMN \"na\"\"me\" TO \"full_name\";",
                           "ALTER TABLE \"t\" RENAME TO \"people\";",
-                          "CREATE INDEX \"t_a_idx\" ON \"t\" (\"a\");"}));
+                          // The index is created after the rename, on the new name.
+                          "CREATE INDEX \"t_a_idx\" ON \"people\" (\"a\");"}));
 
     // The key statement is built even though SQLite will refuse it.
     item->primary->update({});
