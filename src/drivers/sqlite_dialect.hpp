@@ -1,0 +1,114 @@
+#pragma once
+
+#include "drivers/sql_check.hpp"
+#include "drivers/sql_column.hpp"
+#include "drivers/sql_item.hpp"
+#include "drivers/sql_protocol.hpp"
+#include "drivers/sql_row.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Ostrel::Models {
+class DriverModel;
+}
+
+// The statement texts of the SQLite dialect that every driver speaking it
+// (local SQLite files and the remote services that run SQLite) writes the
+// same way: quoted table names, filter conditions, the condition that picks
+// one row, item statements, structure statements, new items and type names.
+//
+// Tables are named by their bare name, never with a schema. Nothing here
+// runs a statement or changes an argument; every function takes its object
+// arguments by shared pointer and treats a null one as a programming error
+// (a warning naming the function, and the empty result).
+namespace Ostrel::Drivers::SQLiteDialect {
+
+using ItemPtr = std::shared_ptr<SQLItem>;
+using RowPtr = std::shared_ptr<SQLRow>;
+
+// ---- Names ---------------------------------------------------------------
+
+// The item's name in double quotation marks.
+std::string name_for_query(const ItemPtr& item);
+// The item's staged new name (its name while no rename is staged) in double
+// quotation marks.
+std::string edited_name_for_query(const ItemPtr& item);
+
+// ---- Conditions ------------------------------------------------------------
+
+// The WHERE fragment of one filter of the filter bar. With `hex_literals`,
+// an X'..' literal typed for a comparison on a "blob" column is written
+// unquoted; without it every compared value is quoted. `col` may be null.
+// Empty (with a warning) when `val` is absent.
+std::string filter_condition(const std::shared_ptr<SQLColumn>& col, const std::string& column,
+                             const std::string& op, const std::optional<std::string>& val,
+                             bool hex_literals);
+
+// How the condition that identifies one row names and picks its columns.
+struct RowConditionStyle {
+    // Name columns by their origin name (else by the result column's name).
+    bool by_origin_name = true;
+    // Leave read-only key columns out.
+    bool skip_read_only = true;
+};
+
+// The condition that identifies `row` by the loaded values of its `keys`:
+// "col" IS NULL, "col" = X'..' for a hex value, else "col" = '..'; joined
+// with " AND ". Loaded values are used, so an edited key still finds its row.
+std::string row_condition(const RowPtr& row, const SQLColumnList& keys,
+                          RowConditionStyle style = {});
+
+// ---- Items -----------------------------------------------------------------
+
+// DROP <kind> "name";
+SQLStatementList drop_item_query(const ItemPtr& item);
+// TRUNCATE TABLE "name"; for a table, nothing for any other kind.
+SQLStatementList truncate_item_query(const ItemPtr& item);
+
+// ---- Structure ---------------------------------------------------------------
+
+// The statements of the item's staged structure changes, in order: column
+// drops, additions and renames (new columns first, then changed ones), the
+// table rename, the primary key, changed or removed indexes, new indexes.
+// A change of an existing column's type, nullability or default gives none.
+SQLStatementList alter_item_query(const ItemPtr& item);
+std::string drop_column_query(const ItemPtr& item, const RowPtr& row);
+std::string insert_column_query(const ItemPtr& item, const RowPtr& row);
+std::string rename_column_query(const ItemPtr& item, const RowPtr& row);
+std::string alter_item_name(const ItemPtr& item);
+std::string alter_item_primary(const ItemPtr& item);
+SQLStatementList alter_item_update_index(const ItemPtr& item, const RowPtr& row);
+SQLStatementList alter_item_insert_index(const ItemPtr& item, const RowPtr& row);
+
+// CREATE TABLE of a new table from its staged column rows and key.
+SQLStatementList new_item_query(const ItemPtr& item);
+// A new table in its staged state: an "id" integer column row and the key
+// "id" staged. `check_support` decides whether the column template carries
+// the "check" column.
+ItemPtr new_item(const std::shared_ptr<Models::DriverModel>& driver, const std::string& schema,
+                 const std::string& name, SQLCheckSupport check_support);
+// A new item of `type` with will_insert set.
+ItemPtr new_object(const std::shared_ptr<Models::DriverModel>& driver, const std::string& schema,
+                   const std::string& name, SQLItemType type);
+
+// CREATE VIEW "name" AS <query>;
+SQLStatementList new_view_query(const ItemPtr& item);
+// DROP VIEW "name"; then the edited definition: as typed when it is a whole
+// CREATE [TEMP|TEMPORARY] VIEW statement, else wrapped in CREATE VIEW .. AS.
+SQLStatementList update_view_query(const ItemPtr& item);
+
+// ---- Types -----------------------------------------------------------------
+
+std::vector<std::string> data_types();
+// "number" for the integer type names, the name itself otherwise.
+std::string type_string(const std::string& type_name);
+
+// ---- Small text helpers -----------------------------------------------------
+
+// `text` without white space at either end.
+std::string strip(const std::string& text);
+
+} // namespace Ostrel::Drivers::SQLiteDialect
