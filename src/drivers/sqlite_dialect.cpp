@@ -211,7 +211,8 @@ SQLStatementList truncate_item_query(const ItemPtr& item)
     }
     if (item->type != SQL_ITEM_TYPE_TABLE)
         return {};
-    return {"TRUNCATE TABLE " + name_for_query(item) + ";"};
+    // SQLite has no TRUNCATE; a DELETE without WHERE takes its fast path.
+    return {"DELETE FROM " + name_for_query(item) + ";"};
 }
 
 // ---- Structure -------------------------------------------------------------------

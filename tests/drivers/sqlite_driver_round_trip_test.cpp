@@ -392,24 +392,30 @@ TEST_F(SQLiteRoundTrip, MultiRowInsertRunsWithDeclaredDefaults)
               (Rows{"0|it's||NULL|1|NULL", "1|a'b|ABCD|NULL|1|NULL", "2|it's||2.5|0|NULL"}));
 }
 
-// Statements built as specified for SQLite that SQLite itself refuses: the
-// commit fails cleanly and leaves the data as it was.
+// Emptying a table is a DELETE without WHERE (SQLite has no TRUNCATE).
+TEST_F(SQLiteRoundTrip, TruncateEmptiesTheTable)
+{
+    conn.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, a TEXT); INSERT INTO t VALUES (1, 'x'), (2, 'y');");
+    auto item = conn.add("t");
+    item->will_truncate = true;
+    auto outcome = commit(conn);
+    EXPECT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_EQ(outcome.statements, (Statements{"DELETE FROM \"t\";"}));
+    EXPECT_TRUE(conn.rows(item).empty());
+}
+
+// Statements that SQLite itself refuses: the commit fails cleanly and leaves
+// the data as it was.
 TEST_F(SQLiteRoundTrip, RefusedStatementsRollBack)
 {
     conn.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, a TEXT); INSERT INTO t VALUES (1, 'x');");
     auto item = conn.add("t");
-    item->will_truncate = true;
-    auto outcome = commit(conn);
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.statements, (Statements{"TRUNCATE TABLE \"t\";"}));
-    EXPECT_NE(outcome.error.find("syntax error"), std::string::npos) << outcome.error;
-    item->will_truncate = false;
 
     auto rows = conn.rows(item);
     rows[0]->update(1, "y");
     item->add_update(rows[0], SQL_ROW_TYPE_DATA);
     item->primary->update({"a"});
-    outcome = commit(conn);
+    auto outcome = commit(conn);
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.statements.back(),
               "ALTER TABLE \"t\" DROP PRIMARY KEY, ADD PRIMARY KEY (\"a\");");

@@ -192,7 +192,7 @@ TEST_F(SQLiteStatements, ItemStatements)
     auto view = SQLItem::create("", "v", SQL_ITEM_TYPE_VIEW, false, conn.facade);
     EXPECT_EQ(driver.get_drop_item_query(t), (Statements{"DROP TABLE \"o\"\"rders\";"}));
     EXPECT_EQ(driver.get_drop_item_query(view), (Statements{"DROP VIEW \"v\";"}));
-    EXPECT_EQ(driver.get_truncate_item_query(t), (Statements{"TRUNCATE TABLE \"o\"\"rders\";"}));
+    EXPECT_EQ(driver.get_truncate_item_query(t), (Statements{"DELETE FROM \"o\"\"rders\";"}));
     EXPECT_TRUE(driver.get_truncate_item_query(view).empty());
     t->will_clone_with_name = "copy";
     EXPECT_TRUE(driver.get_clone_item_query(t).empty());
