@@ -148,6 +148,13 @@ std::vector<std::string> split_columns(const std::string& text)
     return parts;
 }
 
+// The table an INSERT writes to. A table created in the same commit exists
+// only under its final name, which a staged rename gives it.
+std::string insert_target(const std::shared_ptr<SQLItem>& item)
+{
+    return item->will_insert ? PostgreSQLDriver::edited_name_for_query(item) : PostgreSQLDriver::name_for_query(item);
+}
+
 std::vector<std::string> key_names(const std::shared_ptr<SQLItem>& item)
 {
     return item->primary ? item->primary->val() : std::vector<std::string>{};
@@ -453,14 +460,14 @@ std::string PostgreSQLDriver::get_insert_row(const ItemPtr& item, const RowPtr& 
 {
     const auto columns = insert_columns(*row);
     if (columns.empty())
-        return "INSERT INTO " + name_for_query(item) + " DEFAULT VALUES;";
+        return "INSERT INTO " + insert_target(item) + " DEFAULT VALUES;";
     std::vector<std::string> names;
     std::vector<std::string> values;
     for (const auto& column : columns) {
         names.push_back(add_double_quote(column->org_name));
         values.push_back(value_for_write(*row, *column, true));
     }
-    return "INSERT INTO " + name_for_query(item) + " (" + join(names, ",") + ") VALUES (" + join(values, ",")
+    return "INSERT INTO " + insert_target(item) + " (" + join(names, ",") + ") VALUES (" + join(values, ",")
         + ");";
 }
 
@@ -480,7 +487,7 @@ std::string PostgreSQLDriver::get_insert_rows(const ItemPtr& item, const SQLRowL
             values.push_back(value_for_write(*row, *column, true));
         tuples.push_back("(" + join(values, ",") + ")");
     }
-    return "INSERT INTO " + name_for_query(item) + " (" + join(names, ",") + ") VALUES \n" + join(tuples, ",\n")
+    return "INSERT INTO " + insert_target(item) + " (" + join(names, ",") + ") VALUES \n" + join(tuples, ",\n")
         + ";";
 }
 

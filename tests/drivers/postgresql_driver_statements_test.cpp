@@ -242,6 +242,15 @@ TEST(PostgreSQLDriverRows, Inserts)
     EXPECT_TRUE(d.get_insert_data_query(t, {untouched}, true).empty());
     EXPECT_TRUE(d.get_insert_data_query(t, {}, true).empty());
 
+    // A table created in the same commit is written to under its final name.
+    auto created = table("draft");
+    created->will_insert = true;
+    created->update_name("final");
+    auto fresh = SQLRow::create_empty_row(cols);
+    fresh->update(1, "x");
+    EXPECT_EQ(d.get_insert_data_query(created, {fresh}, true),
+              Statements{"INSERT INTO \"public\".\"final\" (\"s\") VALUES ('x');"});
+
     // Copied rows: every column; a row marked for deletion leaves no tuple.
     auto a = T::make_row(cols, {"1", "a"});
     auto b = T::make_row(cols, {"2", std::nullopt});
