@@ -1,9 +1,29 @@
 #include "drivers/postgresql_driver.hpp"
 
 #include "drivers/pg_string_escape.hpp"
+#include "drivers/sql_helper_names.hpp"
 #include "drivers/sql_helper_quoting.hpp"
+#include "drivers/sql_precondition.hpp"
 
 namespace Ostrel::Drivers {
+
+namespace {
+
+// The escape-string literal, which means the same on every server setting.
+std::string escape_string_literal(const std::string& value)
+{
+    std::string out = "E'";
+    out.reserve(value.size() + 4);
+    for (char c : value) {
+        if (c == '\\' || c == '\'')
+            out += c;
+        out += c;
+    }
+    out += '\'';
+    return out;
+}
+
+} // namespace
 
 PostgreSQLDriver::~PostgreSQLDriver()
 {
@@ -33,17 +53,37 @@ std::string PostgreSQLDriver::literal(const std::optional<std::string>& value)
     std::optional<SQLLiteralError> error;
     if (auto escaped = escape_through_connection(*value, &error))
         return "'" + *escaped + "'";
+    return escape_string_literal(*value);
+}
 
-    // An escape-string literal means the same on every server setting.
-    std::string out = "E'";
-    out.reserve(value->size() + 4);
-    for (char c : *value) {
-        if (c == '\\' || c == '\'')
-            out += c;
-        out += c;
+std::string PostgreSQLDriver::portable_literal(const std::string& value)
+{
+    if (value.find('\\') == std::string::npos)
+        return SQLHelper::add_single_quote(value);
+    return escape_string_literal(value);
+}
+
+std::string PostgreSQLDriver::name_for_query(const std::shared_ptr<SQLItem>& item)
+{
+    if (!item) {
+        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::name_for_query", "item != NULL");
+        return {};
     }
-    out += '\'';
-    return out;
+    return SQLHelper::add_double_quote(item->schema) + "." + SQLHelper::add_double_quote(item->name);
+}
+
+std::string PostgreSQLDriver::edited_name_for_query(const std::shared_ptr<SQLItem>& item)
+{
+    if (!item) {
+        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::edited_name_for_query", "item != NULL");
+        return {};
+    }
+    return SQLHelper::add_double_quote(item->schema) + "." + SQLHelper::add_double_quote(item->last_name());
+}
+
+int32_t PostgreSQLDriver::server_major_version() const
+{
+    return SQLHelper::get_postgres_version_number(version_);
 }
 
 } // namespace Ostrel::Drivers
