@@ -1,5 +1,9 @@
 #include "drivers/sql_helper_names.hpp"
 
+#include "drivers/sql_database.hpp"
+#include "drivers/sql_precondition.hpp"
+#include "models/connection_model.hpp"
+
 #include <glib.h>
 #include <libpq-fe.h>
 
@@ -301,6 +305,25 @@ std::string remove_quotes_and_escapes(std::string_view value)
     out = remove_braces_if_needed(out);
     out = remove_semi_colon_if_needed(out);
     return remove_backtick_if_needed(out);
+}
+
+std::string get_connection_string(const std::shared_ptr<Models::ConnectionModel>& connection,
+                                  const std::string& host, const std::string& port,
+                                  const std::shared_ptr<SQLDatabase>& database, bool /*use_ssh*/)
+{
+    if (!connection) {
+        OSTREL_PRECONDITION_FAILED("SQLHelper::get_connection_string", "connection != NULL");
+        return {};
+    }
+    if (!database) {
+        OSTREL_PRECONDITION_FAILED("SQLHelper::get_connection_string", "database != NULL");
+        return {};
+    }
+    const std::string scheme = short_name_from_driver(connection->get_db_driver().value_or(""));
+    gchar* escaped_host = g_uri_escape_string(host.c_str(), nullptr, TRUE);
+    std::string url = scheme + "://" + scheme + "@" + escaped_host + ":" + port + "/" + database->name;
+    g_free(escaped_host);
+    return url;
 }
 
 } // namespace Ostrel::SQLHelper

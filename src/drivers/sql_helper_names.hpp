@@ -2,6 +2,8 @@
 
 #include "drivers/sql_driver.hpp"
 
+#include <memory>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +12,13 @@
 // libpq's result handle, declared here so that this header does not pull in
 // all of libpq.
 typedef struct pg_result PGresult;
+
+namespace Ostrel {
+class SQLDatabase;
+namespace Models {
+class ConnectionModel;
+}
+} // namespace Ostrel
 
 namespace Ostrel::SQLHelper {
 
@@ -112,5 +121,13 @@ std::string remove_backtick_if_needed(std::string_view value);
 // remove_semi_colon_if_needed, then remove_backtick_if_needed; texts of
 // fewer than 2 bytes are returned as they are.
 std::string remove_quotes_and_escapes(std::string_view value);
+
+// A connection URL: "<short>://<short>@<host>:<port>/<database>", where
+// <short> is the short name of the connection's driver and the host is
+// percent-encoded for a URI (UTF-8 characters kept). `use_ssh` is not read.
+// A missing connection or database logs a warning and gives "".
+std::string get_connection_string(const std::shared_ptr<Models::ConnectionModel>& connection,
+                                  const std::string& host, const std::string& port,
+                                  const std::shared_ptr<SQLDatabase>& database, bool use_ssh);
 
 } // namespace Ostrel::SQLHelper

@@ -1,4 +1,6 @@
+#include "drivers/sql_database.hpp"
 #include "drivers/sql_helper.hpp"
+#include "models/connection_model.hpp"
 #include "support/test_env.hpp"
 
 #include <libpq-fe.h>
@@ -242,6 +244,22 @@ TEST(SQLHelperText, SemicolonsBracesQuotesAndBackticks)
     for (const auto& c : cases) {
         EXPECT_EQ(c.fn(c.input), c.output) << c.name << "(" << c.input << ")";
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(SQLHelperConnectionString, ShortNameHostEscapedPortAndDatabase)
+{
+    auto conn = Ostrel::Models::ConnectionModel::create();
+    conn->set_db_driver(std::string("PostgreSQL"));
+    auto database = Ostrel::SQLDatabase::create("sales");
+    EXPECT_EQ(Ostrel::SQLHelper::get_connection_string(conn, "db.example.org", "5432", database, false),
+              "postgres://postgres@db.example.org:5432/sales");
+    EXPECT_EQ(Ostrel::SQLHelper::get_connection_string(conn, "h st/\xC3\xA9", "1", database, true),
+              "postgres://postgres@h%20st%2F\xC3\xA9:1/sales");
+    EXPECT_EQ(Ostrel::SQLHelper::get_connection_string(nullptr, "h", "1", database, false), "");
 }
 
 } // namespace
