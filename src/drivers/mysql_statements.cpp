@@ -462,7 +462,11 @@ std::string get_default_op(const SQLRow& row, Flavor flavor, const std::string& 
     const std::string null_part = not_null ? "NOT NULL " : "NULL ";
 
     const std::string constant = value_or_empty(row.constant_name("column_default"));
-    const std::string value = value_or_empty(row.last_raw_name("column_default"));
+    std::string value = value_or_empty(row.last_raw_name("column_default"));
+    // A default chosen as an SQL expression leaves the cell without a value;
+    // the expression then stands for it, so that it is not dropped.
+    if (value.empty() && !constant.empty() && ascii_upper(constant) != "DEFAULT")
+        value = constant;
 
     std::string default_text;
     if (!constant.empty() && ascii_upper(constant) != "DEFAULT") {
