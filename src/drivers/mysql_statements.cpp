@@ -13,7 +13,6 @@
 #include "drivers/sql_primary.hpp"
 #include "drivers/sql_result.hpp"
 #include "drivers/sql_trigger.hpp"
-#include "logger.hpp"
 #include "utils.hpp"
 
 #include <glib.h>
@@ -770,76 +769,163 @@ std::string load_table_foreign_key_query(const ItemPtr& item, const char* operat
 
 namespace {
 
-constexpr const char* FOREIGN_KEY_PATTERN =
-    "\\s+CONSTRAINT ([^)]*) FOREIGN KEY \\([^)]*\\) REFERENCES ([^)]*\\.)?([^)]*) \\([^)]*\\)"
-    "( ON DELETE (RESTRICT|CASCADE|SET NULL|SET DEFAULT|NO ACTION))?"
-    "( ON UPDATE (RESTRICT|CASCADE|SET NULL|SET DEFAULT|NO ACTION))?";
+// Reads the foreign-key clauses of the CREATE TABLE text that the server
+// prints: "CONSTRAINT `name` FOREIGN KEY (`a`, `b`) REFERENCES [`schema`.]
+// `table` (`x`, `y`) [ON DELETE rule] [ON UPDATE rule]". Quoted identifiers
+// are read whole (a doubled quote inside stands for one), so names with
+// blanks, commas, parentheses or quotes come back exactly; string literals
+// (comments, defaults) are skipped, so their text is never taken for a key.
+class ForeignKeyScanner {
+public:
+    explicit ForeignKeyScanner(const std::string& text) : text_(text) {}
 
-std::vector<std::string> cleaned_list(const std::vector<std::string>& components, size_t at)
-{
-    std::vector<std::string> names;
-    if (at >= components.size())
-        return names;
-    for (const auto& part : split(components[at], ","))
-        names.push_back(H::remove_quotes_and_escapes(part));
-    return names;
-}
+    struct Clause {
+        std::string constraint;
+        std::vector<std::string> child_columns;
+        std::vector<std::string> parent_names; // [schema,] table
+        std::vector<std::string> parent_columns;
+        std::string on_delete;
+        std::string on_update;
+    };
 
-std::shared_ptr<SQLForeignKey> key_from_match(const SQLItem& item, const std::string& matched)
-{
-    std::string text = matched;
-    text = H::replace_bytes(text, " FOREIGN KEY ", "|");
-    text = H::replace_bytes(text, "  CONSTRAINT ", "");
-    text = H::replace_bytes(text, " REFERENCES ", "|");
-    text = H::replace_bytes(text, "(", "");
-    text = H::replace_bytes(text, ")", "");
-    text = H::replace_bytes(text, ", ", ",");
-    text = H::replace_bytes(text, " ON DELETE ", "|ON_DELETE_");
-    text = H::replace_bytes(text, " ON UPDATE ", "|ON_UPDATE_");
-    text = H::replace_bytes(text, "SET NULL", "SETNULL");
-    text = H::replace_bytes(text, "SET DEFAULT", "SETDEFAULT");
-    text = H::replace_bytes(text, " ", "|");
-    const auto components = split(text, "|");
-
-    std::string on_update;
-    std::string on_delete;
-    for (size_t at : {size_t(4), size_t(5)}) {
-        if (at >= components.size())
-            continue;
-        const std::string& rule = components[at];
-        if (starts_with(rule, "ON_UPDATE_"))
-            on_update = rule.substr(10);
-        else if (starts_with(rule, "ON_DELETE_"))
-            on_delete = rule.substr(10);
-    }
-    for (auto* rule : {&on_update, &on_delete}) {
-        if (rule->empty())
-            *rule = "NO ACTION";
-        else if (*rule == "SETNULL")
-            *rule = "SET NULL";
-        else if (*rule == "SETDEFAULT")
-            *rule = "SET DEFAULT";
+    std::vector<Clause> clauses()
+    {
+        std::vector<Clause> found;
+        size_t at = 0;
+        while (at < text_.size()) {
+            const char c = text_[at];
+            if (c == '\'' || c == '`' || c == '"') {
+                at = skip_quoted(at);
+                continue;
+            }
+            const bool word_start = at == 0 || !is_word(text_[at - 1]);
+            if (word_start && text_.compare(at, 11, "CONSTRAINT ") == 0) {
+                pos_ = at + 11;
+                Clause clause;
+                if (parse(clause)) {
+                    found.push_back(std::move(clause));
+                    at = pos_;
+                    continue;
+                }
+            }
+            ++at;
+        }
+        return found;
     }
 
-    std::string constraint = components.empty() ? std::string() : components[0];
-    constraint = H::replace_bytes(constraint, "\n", "");
-    constraint = H::remove_backtick_if_needed(trim(constraint));
+private:
+    static bool is_word(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
 
-    const std::string parent = H::remove_quotes_and_escapes(components.size() > 2 ? components[2] : "");
-    std::vector<std::string> parent_names;
-    std::string parent_name = parent;
-    if (contains(parent, "`.`")) {
-        for (const auto& part : split(parent, "`.`"))
-            parent_names.push_back(H::remove_quotes_and_escapes(part));
-        parent_name = parent_names.back();
+    size_t skip_quoted(size_t at) const
+    {
+        const char quote = text_[at++];
+        while (at < text_.size()) {
+            if (quote == '\'' && text_[at] == '\\') {
+                at += 2;
+                continue;
+            }
+            if (text_[at] == quote) {
+                if (at + 1 < text_.size() && text_[at + 1] == quote) {
+                    at += 2;
+                    continue;
+                }
+                return at + 1;
+            }
+            ++at;
+        }
+        return at;
     }
-    const std::string parent_schema = parent_names.empty() ? item.schema : parent_names.front();
 
-    auto key = SQLForeignKey::create(constraint, parent_schema, parent_name, cleaned_list(components, 3),
-                                     item.schema, item.name, cleaned_list(components, 1), on_update, on_delete);
-    key->parent_names = std::move(parent_names);
-    return key;
-}
+    bool literal(std::string_view word)
+    {
+        if (text_.compare(pos_, word.size(), word) != 0)
+            return false;
+        pos_ += word.size();
+        return true;
+    }
+
+    std::optional<std::string> identifier()
+    {
+        if (pos_ >= text_.size())
+            return std::nullopt;
+        const char quote = text_[pos_];
+        std::string out;
+        if (quote == '`' || quote == '"') {
+            ++pos_;
+            while (pos_ < text_.size()) {
+                if (text_[pos_] == quote) {
+                    if (pos_ + 1 < text_.size() && text_[pos_ + 1] == quote) {
+                        out += quote;
+                        pos_ += 2;
+                        continue;
+                    }
+                    ++pos_;
+                    return out;
+                }
+                out += text_[pos_++];
+            }
+            return std::nullopt;
+        }
+        while (pos_ < text_.size() && is_word(text_[pos_]))
+            out += text_[pos_++];
+        if (out.empty())
+            return std::nullopt;
+        return out;
+    }
+
+    bool identifier_list(std::vector<std::string>& names)
+    {
+        if (!literal("("))
+            return false;
+        while (true) {
+            auto name = identifier();
+            if (!name)
+                return false;
+            names.push_back(*name);
+            if (literal(")"))
+                return true;
+            if (!literal(", ") && !literal(","))
+                return false;
+        }
+    }
+
+    std::string rule()
+    {
+        for (const char* word : {"SET NULL", "SET DEFAULT", "NO ACTION", "RESTRICT", "CASCADE"})
+            if (literal(word))
+                return word;
+        return {};
+    }
+
+    bool parse(Clause& clause)
+    {
+        auto name = identifier();
+        if (!name || !literal(" FOREIGN KEY ") || !identifier_list(clause.child_columns) ||
+            !literal(" REFERENCES "))
+            return false;
+        clause.constraint = *name;
+        auto first = identifier();
+        if (!first)
+            return false;
+        clause.parent_names.push_back(*first);
+        if (literal(".")) {
+            auto table = identifier();
+            if (!table)
+                return false;
+            clause.parent_names.push_back(*table);
+        }
+        if (!literal(" ") || !identifier_list(clause.parent_columns))
+            return false;
+        if (literal(" ON DELETE "))
+            clause.on_delete = rule();
+        if (literal(" ON UPDATE "))
+            clause.on_update = rule();
+        return true;
+    }
+
+    const std::string& text_;
+    size_t pos_ = 0;
+};
 
 } // namespace
 
@@ -856,27 +942,17 @@ void apply_table_foreign_key(const ItemPtr& item, const ResultPtr& result, const
     SQLForeignKeyList keys;
     if (result->rows && !result->rows->empty() && result->rows->front()) {
         const std::string create = value_or_empty(result->rows->front()->raw_name("Create Table"));
-        GError* error = nullptr;
-        GRegex* regex = g_regex_new(FOREIGN_KEY_PATTERN, GRegexCompileFlags(0), GRegexMatchFlags(0), &error);
-        if (!regex) {
-            Logger::log_error("Regex error: %s\n", error ? error->message : "");
-            g_clear_error(&error);
-        } else {
-            GMatchInfo* match = nullptr;
-            g_regex_match_full(regex, create.c_str(), static_cast<gssize>(create.size()), 0, GRegexMatchFlags(0),
-                               &match, &error);
-            while (!error && match && g_match_info_matches(match)) {
-                gchar* whole = g_match_info_fetch(match, 0);
-                keys.push_back(key_from_match(*item, whole ? whole : ""));
-                g_free(whole);
-                g_match_info_next(match, &error);
-            }
-            if (error) {
-                Logger::log_error("Regex error: %s\n", error->message);
-                g_clear_error(&error);
-            }
-            g_match_info_free(match);
-            g_regex_unref(regex);
+        for (auto& clause : ForeignKeyScanner(create).clauses()) {
+            std::vector<std::string> parent_names;
+            if (clause.parent_names.size() == 2)
+                parent_names = clause.parent_names;
+            const std::string parent_schema = parent_names.empty() ? item->schema : parent_names.front();
+            auto key = SQLForeignKey::create(clause.constraint, parent_schema, clause.parent_names.back(),
+                                             clause.parent_columns, item->schema, item->name, clause.child_columns,
+                                             clause.on_update.empty() ? "NO ACTION" : clause.on_update,
+                                             clause.on_delete.empty() ? "NO ACTION" : clause.on_delete);
+            key->parent_names = std::move(parent_names);
+            keys.push_back(std::move(key));
         }
     }
     item->foreign_keys = std::move(keys);

@@ -138,7 +138,8 @@ SQLStatementList alter_table_update_trigger_query(const ItemPtr& item, const Row
 
 std::string load_table_foreign_key_query(const ItemPtr& item, const char* operation);
 // Replaces the item's foreign keys with those of the SHOW CREATE TABLE
-// answer `result` (none when it has no row).
+// answer `result` (none when it has no row). Quoted names are read whole,
+// whatever characters they hold.
 void apply_table_foreign_key(const ItemPtr& item, const ResultPtr& result, const char* operation);
 std::string get_insert_foreign_key_query(const std::shared_ptr<SQLForeignKey>& key, const char* operation);
 std::string get_delete_foreign_key_query(const std::shared_ptr<SQLForeignKey>& key, const char* operation);

@@ -471,6 +471,24 @@ TEST(MySQLStatements, ForeignKeysFromTheCreateTableText)
     EXPECT_EQ(two.on_delete, "SET NULL");
     EXPECT_EQ(two.on_update, "CASCADE");
 
+    // Names with blanks, commas, parentheses and quotes; text in a comment
+    // that looks like a key is not one.
+    auto odd = T::make_item("o d", SQL_ITEM_TYPE_TABLE, false, "sh op");
+    driver.apply_table_foreign_key(
+        odd, create_table_answer("CREATE TABLE `o d` (\n"
+                                 "  `a, (b)` int COMMENT '\\'\n  CONSTRAINT `x` FOREIGN KEY (`a`) REFERENCES `y` (`z`)',\n"
+                                 "  CONSTRAINT `o d_ibfk_1` FOREIGN KEY (`a, (b)`) REFERENCES `s``q`.`p (1)` (`i d`) ON "
+                                 "UPDATE SET DEFAULT\n"
+                                 ")"));
+    ASSERT_EQ(odd->foreign_keys.size(), 1u);
+    EXPECT_EQ(odd->foreign_keys[0]->constraint_name, "o d_ibfk_1");
+    EXPECT_EQ(odd->foreign_keys[0]->child_columns, (std::vector<std::string>{"a, (b)"}));
+    EXPECT_EQ(odd->foreign_keys[0]->parent_names, (std::vector<std::string>{"s`q", "p (1)"}));
+    EXPECT_EQ(odd->foreign_keys[0]->parent_schema, "s`q");
+    EXPECT_EQ(odd->foreign_keys[0]->parent_columns, (std::vector<std::string>{"i d"}));
+    EXPECT_EQ(odd->foreign_keys[0]->on_update, "SET DEFAULT");
+    EXPECT_EQ(odd->foreign_keys[0]->on_delete, "NO ACTION");
+
     // Loading again replaces the list; an answer without a row empties it.
     item->foreign_keys.front()->set_will_delete(true);
     driver.apply_table_foreign_key(item, create_table_answer(text));
