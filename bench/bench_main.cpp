@@ -1,12 +1,38 @@
 // Main of every benchmark program: benchmarks come in pairs named
 // "ours/<case>" and "peer/<case>"; after the usual report, the last line is
 // "ratio: X", the geometric mean over the cases of ours / peer real time.
+// A case run with repetitions counts by its median.
+// A benchmark may register extra summary lines (bench_main.hpp); they come
+// right before "ratio:".
+#include "bench_main.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
+
+namespace OstrelBench {
+
+namespace {
+
+std::vector<SummaryLine>& summary_lines()
+{
+    static std::vector<SummaryLine> lines;
+    return lines;
+}
+
+} // namespace
+
+bool add_summary_line(SummaryLine line)
+{
+    summary_lines().push_back(std::move(line));
+    return true;
+}
+
+} // namespace OstrelBench
 
 namespace {
 
@@ -16,26 +42,48 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) {
+            if (run.error_occurred) {
                 continue;
             }
-            const std::string name = run.benchmark_name();
+            // A case run with repetitions counts by the median of its
+            // repetitions, which shrugs off a disturbed repetition.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && !median) {
+                continue;
+            }
+            const std::string& name = run.run_name.function_name;
             const auto slash = name.find('/');
             if (slash == std::string::npos) {
                 continue;
             }
             const std::string side = name.substr(0, slash);
             const std::string key = name.substr(slash + 1);
-            if (side == "ours") {
-                ours[key] = run.GetAdjustedRealTime();
-            } else if (side == "peer") {
-                peer[key] = run.GetAdjustedRealTime();
+            auto& times = side == "ours" ? (median ? ours_median : ours)
+                                         : (median ? peer_median : peer);
+            if (side == "ours" || side == "peer") {
+                times[key] = run.GetAdjustedRealTime();
             }
+        }
+    }
+
+    // The times by case: the median where there were repetitions, else the
+    // single run.
+    void settle()
+    {
+        for (const auto& [key, time] : ours_median) {
+            ours[key] = time;
+        }
+        for (const auto& [key, time] : peer_median) {
+            peer[key] = time;
         }
     }
 
     std::map<std::string, double> ours;
     std::map<std::string, double> peer;
+
+private:
+    std::map<std::string, double> ours_median;
+    std::map<std::string, double> peer_median;
 };
 
 } // namespace
@@ -49,6 +97,7 @@ int main(int argc, char** argv)
     PairReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    reporter.settle();
 
     double log_sum = 0;
     int pairs = 0;
@@ -64,6 +113,11 @@ int main(int argc, char** argv)
     if (pairs == 0) {
         std::fprintf(stderr, "no ours/peer pair of benchmarks ran\n");
         return 1;
+    }
+    for (const auto& line : OstrelBench::summary_lines()) {
+        if (auto text = line(reporter.ours, reporter.peer)) {
+            std::printf("%s\n", text->c_str());
+        }
     }
     std::printf("ratio: %.3f\n", std::exp(log_sum / pairs));
     return 0;

@@ -8,19 +8,33 @@
 #include "drivers/sql_trigger.hpp"
 #include "models/driver_model.hpp"
 
+#include <iterator>
+
 namespace Ostrel::SQLHelper {
 
 namespace {
 
+// Moves every statement of `from` to the end of `to`, in order. The list
+// grows geometrically: one generation appends thousands of small lists.
 void append_all(SQLStatementList& to, SQLStatementList&& from)
 {
     if (to.empty()) {
         to = std::move(from);
         return;
     }
-    to.reserve(to.size() + from.size());
-    for (auto& statement : from)
-        to.push_back(std::move(statement));
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+// A lower bound of the statements to come: grid edits and new rows give one
+// statement each on every SQL driver. Reserving it spares the list from
+// moving a hundred thousand statements while it grows.
+size_t expected_statements(const SQLItemList& items)
+{
+    size_t count = 0;
+    for (const auto& item : items)
+        if (item && !item->will_delete)
+            count += item->will_update_rows.size() + item->will_insert_rows.size();
+    return count;
 }
 
 bool is_routine(SQLItemType type)
@@ -112,6 +126,7 @@ std::optional<SQLStatementList> generate_queries_in_order(
     const SideLists side{row_changes, single_row_changes};
 
     SQLStatementList queries;
+    queries.reserve(expected_statements(items));
     SQLItemList new_tables;
     std::optional<SQLLiteralError> failure;
 

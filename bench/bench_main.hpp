@@ -1,0 +1,25 @@
+// Services of the shared benchmark main (bench_main.cpp).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace OstrelBench {
+
+// Real time per iteration of each case that ran, by case name (the part
+// after "ours/" or "peer/"), in the unit the benchmark reports.
+using CaseTimes = std::map<std::string, double>;
+
+// Makes one extra summary line ("name: value") from the times of a run, or
+// nothing when the cases it needs did not run.
+using SummaryLine = std::function<std::optional<std::string>(const CaseTimes& ours,
+                                                             const CaseTimes& peer)>;
+
+// Registers a line that the main prints after the per-case ratios and before
+// the final "ratio:" line, which always stays last. Meant for static
+// initialisers: `static const bool registered = OstrelBench::add_summary_line(...)`.
+bool add_summary_line(SummaryLine line);
+
+} // namespace OstrelBench
