@@ -97,11 +97,10 @@ void expect_one_insert_per_kept_row()
     auto b = T::make_row(cols, {std::nullopt});
 
     EXPECT_EQ(driver.get_grid_insert_queries(item, {a, gone, b}, true),
-              (SQLStatementList{"INSERT t a", "INSERT t NULL"}));
-    EXPECT_EQ(driver.insert_calls, (std::vector<std::pair<size_t, bool>>{{1, true}, {1, true}}));
-    driver.insert_calls.clear();
-    EXPECT_EQ(driver.get_grid_insert_queries(item, {b}, false), (SQLStatementList{"INSERT t NULL"}));
-    EXPECT_EQ(driver.insert_calls, (std::vector<std::pair<size_t, bool>>{{1, false}}));
+              (SQLStatementList{"INSERT INTO `public`.`t` (`v`) VALUES ('a');",
+                                "INSERT INTO `public`.`t` (`v`) VALUES (NULL);"}));
+    EXPECT_EQ(driver.get_grid_insert_queries(item, {b}, false),
+              (SQLStatementList{"INSERT INTO `t` (`v`) VALUES (NULL);"}));
 
     T::WarningCapture warnings;
     EXPECT_TRUE(driver.get_grid_insert_queries(nullptr, {a}, true).empty());

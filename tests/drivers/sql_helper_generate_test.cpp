@@ -201,8 +201,8 @@ TEST(SQLHelperGenerateTest, NewTableRowsUseTheMySQLRowBuilder)
     c.add_row(t, "1");
     c.add_row(t, "2", true);
     c.add_row(t, "3");
-    EXPECT_EQ(c.run(), (Statements{"CREATE t", "INSERT t 1", "INSERT t 3"}));
-    EXPECT_EQ(c.driver->insert_calls, (std::vector<std::pair<size_t, bool>>{{1, true}, {1, true}}));
+    EXPECT_EQ(c.run(), (Statements{"CREATE t", "INSERT INTO `public`.`t` (`id`, `name`) VALUES ('1', 'x');",
+                                   "INSERT INTO `public`.`t` (`id`, `name`) VALUES ('3', 'x');"}));
 }
 
 TEST(SQLHelperGenerateTest, KeysToCreatedTablesCloseTheList)

@@ -63,8 +63,9 @@ TEST(SQLHelperNewTables, NewRowInsertsFollowTheDriverClass)
     item->will_insert_rows = {T::make_row(cols, {"1"}), undone, T::make_row(cols, {"2"})};
 
     StubDriver<Drivers::MySQLDriver> mysql;
-    EXPECT_EQ(H::new_row_insert_queries(mysql, item), (SQLStatementList{"INSERT t 1", "INSERT t 2"}));
-    EXPECT_EQ(mysql.insert_calls, (std::vector<std::pair<size_t, bool>>(2, {1, true})));
+    EXPECT_EQ(H::new_row_insert_queries(mysql, item),
+        (SQLStatementList{"INSERT INTO `public`.`t` (`v`) VALUES ('1');",
+                          "INSERT INTO `public`.`t` (`v`) VALUES ('2');"}));
 
     // ClickHouse: one call for every kept row.
     StubDriver<Drivers::ClickhouseDriver> clickhouse;
