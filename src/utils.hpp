@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Ostrel {
 
@@ -27,6 +28,12 @@ public:
     static std::string_view trim_ascii(std::string_view text);
     // The text without ASCII white space at its end.
     static std::string_view trim_ascii_end(std::string_view text);
+
+    // The parts joined with the separator between them.
+    static std::string join(const std::vector<std::string>& parts, std::string_view separator);
+    // The text with ASCII letters lower- or upper-cased; other bytes unchanged.
+    static std::string ascii_lower(std::string text);
+    static std::string ascii_upper(std::string text);
 };
 
 } // namespace Ostrel

@@ -42,13 +42,6 @@ std::string E(const std::string& text)
     return H::add_single_quote_and_escape_slash(text);
 }
 
-std::string ascii_lower(std::string text)
-{
-    for (auto& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string ascii_upper(std::string text)
 {
     for (auto& c : text)
@@ -85,17 +78,6 @@ bool ends_with(std::string_view text, std::string_view suffix)
 bool contains(std::string_view text, std::string_view part)
 {
     return text.find(part) != std::string_view::npos;
-}
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator)
-{
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i)
-            out += separator;
-        out += parts[i];
-    }
-    return out;
 }
 
 std::vector<std::string> split(const std::string& text, std::string_view separator)
@@ -136,7 +118,7 @@ uint32_t index_of(const SQLColumn& col)
 // A value typed into a date or time cell that calls for the current time.
 bool asks_for_now(const SQLColumn& col, const std::string& value)
 {
-    return is_date_or_time(col) && contains(ascii_lower(value), "now");
+    return is_date_or_time(col) && contains(Utils::ascii_lower(value), "now");
 }
 
 // The literal of a hexadecimal value: X'<digits>' upper-cased.
@@ -258,7 +240,7 @@ std::string get_condition_row(const SQLRow& row, const SQLColumnList& primary)
             terms.push_back(name + " = " + *loaded);
         }
     }
-    return join(terms, " AND ");
+    return Utils::join(terms, " AND ");
 }
 
 namespace {
@@ -329,7 +311,7 @@ std::string get_update_row(const SQLItem& item, const SQLRow& row, const SQLColu
             continue;
         sets.push_back(B(col->org_name) + " = " + update_value(row, *col));
     }
-    return "UPDATE " + name_for_query(item) + " SET " + join(sets, ",") +
+    return "UPDATE " + name_for_query(item) + " SET " + Utils::join(sets, ",") +
            where_tail(get_condition_row(row, primary), limit_one);
 }
 
@@ -356,8 +338,8 @@ std::string get_insert_row(const SQLItem& item, const SQLRow& row, bool include_
         values.push_back(insert_value(row, *col, flavor, flavor == Flavor::MARIADB));
     }
     const char* separator = flavor == Flavor::MARIADB ? "," : ", ";
-    return "INSERT INTO " + name_for_insert_query(item, include_schema) + " (" + join(names, separator) +
-           ") VALUES (" + join(values, separator) + ");";
+    return "INSERT INTO " + name_for_insert_query(item, include_schema) + " (" + Utils::join(names, separator) +
+           ") VALUES (" + Utils::join(values, separator) + ");";
 }
 
 std::string get_insert_rows(const SQLItem& item, const SQLRowList& rows, bool include_schema, Flavor flavor)
@@ -376,10 +358,10 @@ std::string get_insert_rows(const SQLItem& item, const SQLRowList& rows, bool in
         for (const auto& col : row->columns())
             if (col)
                 values.push_back(insert_value(*row, *col, flavor, false));
-        tuples.push_back("(" + join(values, ", ") + ")");
+        tuples.push_back("(" + Utils::join(values, ", ") + ")");
     }
-    return "INSERT INTO " + name_for_insert_query(item, include_schema) + " (" + join(names, ", ") + ") VALUES \n" +
-           join(tuples, ",\n") + ";";
+    return "INSERT INTO " + name_for_insert_query(item, include_schema) + " (" + Utils::join(names, ", ") + ") VALUES \n" +
+           Utils::join(tuples, ",\n") + ";";
 }
 
 SQLStatementList get_update_data_query(const ItemPtr& item, const SQLRowList& rows, const char* operation)
@@ -471,7 +453,7 @@ std::string get_default_op(const SQLRow& row, Flavor flavor, const std::string& 
     if (!constant.empty() && ascii_upper(constant) != "DEFAULT") {
         default_text = constant;
     } else {
-        std::string type = ascii_lower(value_or_empty(row.last_raw_name("data_type")));
+        std::string type = Utils::ascii_lower(value_or_empty(row.last_raw_name("data_type")));
         type = type.substr(0, type.find('('));
         const bool bare = !type.empty() && contains("date datetime time timestamp bit", type);
         default_text = bare ? value : L(value);
@@ -479,7 +461,7 @@ std::string get_default_op(const SQLRow& row, Flavor flavor, const std::string& 
 
     if (value.empty())
         return null_part;
-    if (ascii_lower(value) == "auto_increment")
+    if (Utils::ascii_lower(value) == "auto_increment")
         return null_part + "AUTO_INCREMENT ";
     if (value == "NULL" && not_null)
         return "NOT NULL ";
@@ -585,7 +567,7 @@ ResultPtr format_structure(const ItemPtr& item, const ResultPtr& result, const c
                 std::vector<std::string> parents;
                 for (const auto& parent : key->parent_columns)
                     parents.push_back(H::remove_quotes_and_escapes(parent));
-                row->set_data("foreign_key", key->parent_name + "(" + join(parents, ",") + ")");
+                row->set_data("foreign_key", key->parent_name + "(" + Utils::join(parents, ",") + ")");
             }
         }
     }
@@ -965,8 +947,8 @@ std::string get_insert_foreign_key_query(const std::shared_ptr<SQLForeignKey>& k
         return {};
     }
     std::string text = "ALTER TABLE " + B(key->child_schema) + "." + B(key->child_name) + " ADD FOREIGN KEY (" +
-                       join(H::add_backticks(key->child_columns), ",") + ") REFERENCES " + B(key->parent_schema) +
-                       "." + B(key->parent_name) + " (" + join(H::add_backticks(key->parent_columns), ",") + ")";
+                       Utils::join(H::add_backticks(key->child_columns), ",") + ") REFERENCES " + B(key->parent_schema) +
+                       "." + B(key->parent_name) + " (" + Utils::join(H::add_backticks(key->parent_columns), ",") + ")";
     if (!key->on_update.empty() && key->on_update != "NO ACTION")
         text += " ON UPDATE " + key->on_update;
     if (!key->on_delete.empty() && key->on_delete != "NO ACTION")
@@ -1048,7 +1030,7 @@ std::string column_definition(const SQLRow& row, Flavor flavor, const std::strin
     const std::string type = value_or_empty(row.last_raw_name("data_type"));
     const std::string comment = value_or_empty(row.last_raw_name("comment"));
     const std::string extra = H::replace_bytes(value_or_empty(row.last_raw_name("extra")), "DEFAULT_GENERATED ", "");
-    const std::string lower_extra = ascii_lower(extra);
+    const std::string lower_extra = Utils::ascii_lower(extra);
     std::string tail;
     if (!extra.empty() && lower_extra != "none" && lower_extra != "default_generated")
         tail = extra + " COMMENT " + L(comment);
@@ -1103,8 +1085,8 @@ std::string alter_item_primary(const SQLItem& item)
     if (item.primary && !item.primary->val().empty())
         clauses.push_back("DROP PRIMARY KEY");
     if (item.primary && !item.primary->last().empty())
-        clauses.push_back("ADD PRIMARY KEY (" + join(H::add_backticks(item.primary->last()), ", ") + ")");
-    return "ALTER TABLE " + name_for_query(item) + " " + join(clauses, ", ") + ";";
+        clauses.push_back("ADD PRIMARY KEY (" + Utils::join(H::add_backticks(item.primary->last()), ", ") + ")");
+    return "ALTER TABLE " + name_for_query(item) + " " + Utils::join(clauses, ", ") + ";";
 }
 
 namespace {
@@ -1121,13 +1103,13 @@ std::string index_columns(const std::string& text)
         else
             entries.push_back(B(entry));
     }
-    return "(" + join(entries, ", ") + ")";
+    return "(" + Utils::join(entries, ", ") + ")";
 }
 
 std::string index_add_clause(const std::string& name, const std::string& unique, const std::string& algorithm,
                              const std::string& columns)
 {
-    std::string kind = starts_with(ascii_lower(unique), "t") ? "UNIQUE INDEX" : "INDEX";
+    std::string kind = starts_with(Utils::ascii_lower(unique), "t") ? "UNIQUE INDEX" : "INDEX";
     std::string using_algorithm = ascii_upper(trim(algorithm));
     if (using_algorithm != "BTREE" && using_algorithm != "HASH") {
         kind = using_algorithm + " INDEX";
@@ -1293,7 +1275,7 @@ SQLStatementList get_new_item_query(const ItemPtr& item, const char* operation)
         columns.pop_back();
     text += columns;
     if (!primary.empty())
-        text += ", PRIMARY KEY (" + join(H::add_backticks(primary), ", ") + ")";
+        text += ", PRIMARY KEY (" + Utils::join(H::add_backticks(primary), ", ") + ")";
     return {text + ");"};
 }
 

@@ -27,31 +27,6 @@ std::string quote(const std::optional<std::string>& name)
     return name ? add_double_quote(*name) : add_double_quote(std::nullopt);
 }
 
-std::string join(const std::vector<std::string>& parts, const std::string& separator)
-{
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i)
-            out += separator;
-        out += parts[i];
-    }
-    return out;
-}
-
-std::string lower(std::string text)
-{
-    for (auto& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string upper(std::string text)
-{
-    for (auto& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool starts_with_any(const std::string& text, std::initializer_list<const char*> prefixes)
 {
     for (const char* prefix : prefixes)
@@ -113,7 +88,7 @@ bool is_plain_number(std::string_view text)
 // separator, no comment, and its string literals closed.
 bool is_now_expression(const std::string& value)
 {
-    const std::string text = lower(value);
+    const std::string text = Utils::ascii_lower(value);
     if (!contains(text, "now"))
         return false;
     if (contains(text, ";") || contains(text, ",") || contains(text, "--") || contains(text, "/*"))
@@ -271,7 +246,7 @@ SQLProtocol::ResultPtr PostgreSQLDriver::format_structure(const DriverPtr&, cons
                     parents.push_back(SQLHelper::remove_quotes_and_escapes(parent));
                 row->set_data("foreign_key", SQLHelper::remove_quotes_and_escapes(key->parent_schema) + "."
                                                  + SQLHelper::remove_quotes_and_escapes(key->parent_name)
-                                                 + "(" + join(parents, ",") + ")");
+                                                 + "(" + Utils::join(parents, ",") + ")");
             }
         }
     }
@@ -375,7 +350,7 @@ std::string PostgreSQLDriver::get_update_row(const ItemPtr& item, const RowPtr& 
             continue;
         assignments.push_back(add_double_quote(column->org_name) + " = " + value_for_write(*row, *column, false));
     }
-    return "UPDATE " + name_for_query(item) + " SET " + join(assignments, ",") + " WHERE "
+    return "UPDATE " + name_for_query(item) + " SET " + Utils::join(assignments, ",") + " WHERE "
         + get_row_condition(item, row, keys) + ";";
 }
 
@@ -397,7 +372,7 @@ std::string PostgreSQLDriver::get_condition_row(const RowPtr& row, const SQLColu
         if (!value) {
             comparisons.push_back(name + " IS NULL");
         } else if (row->is_hex(index)) {
-            const std::string text = upper(*value);
+            const std::string text = Utils::ascii_upper(*value);
             if (text.size() >= 3 && text.rfind("X'", 0) == 0 && text.back() == '\'') {
                 comparisons.push_back(name + " = "
                                       + (SQLHelper::is_hex_literal(text) ? text : literal(*value)));
@@ -412,7 +387,7 @@ std::string PostgreSQLDriver::get_condition_row(const RowPtr& row, const SQLColu
             comparisons.push_back(name + " = " + literal(*value));
         }
     }
-    return join(comparisons, " AND ");
+    return Utils::join(comparisons, " AND ");
 }
 
 std::string PostgreSQLDriver::get_row_condition(const ItemPtr& item, const RowPtr& row,
@@ -467,7 +442,7 @@ std::string PostgreSQLDriver::get_insert_row(const ItemPtr& item, const RowPtr& 
         names.push_back(add_double_quote(column->org_name));
         values.push_back(value_for_write(*row, *column, true));
     }
-    return "INSERT INTO " + insert_target(item) + " (" + join(names, ",") + ") VALUES (" + join(values, ",")
+    return "INSERT INTO " + insert_target(item) + " (" + Utils::join(names, ",") + ") VALUES (" + Utils::join(values, ",")
         + ");";
 }
 
@@ -485,9 +460,9 @@ std::string PostgreSQLDriver::get_insert_rows(const ItemPtr& item, const SQLRowL
         std::vector<std::string> values;
         for (const auto& column : insert_columns(*row))
             values.push_back(value_for_write(*row, *column, true));
-        tuples.push_back("(" + join(values, ",") + ")");
+        tuples.push_back("(" + Utils::join(values, ",") + ")");
     }
-    return "INSERT INTO " + insert_target(item) + " (" + join(names, ",") + ") VALUES \n" + join(tuples, ",\n")
+    return "INSERT INTO " + insert_target(item) + " (" + Utils::join(names, ",") + ") VALUES \n" + Utils::join(tuples, ",\n")
         + ";";
 }
 
@@ -653,7 +628,7 @@ SQLStatementList PostgreSQLDriver::get_new_item_query(const ItemPtr& item)
     if (!query.empty() && query.back() == ',')
         query.pop_back();
     if (item->primary && !item->primary->last().empty())
-        query += ", PRIMARY KEY (" + join(SQLHelper::add_quotes(item->primary->last()), ", ") + ")";
+        query += ", PRIMARY KEY (" + Utils::join(SQLHelper::add_quotes(item->primary->last()), ", ") + ")";
     query += ");";
     return {query};
 }
@@ -809,7 +784,7 @@ namespace {
 
 bool is_not_nullable(const std::shared_ptr<SQLRow>& row)
 {
-    const std::string nullable = lower(current(row, "is_nullable"));
+    const std::string nullable = Utils::ascii_lower(current(row, "is_nullable"));
     return nullable == "no" || nullable == "false";
 }
 
@@ -847,7 +822,7 @@ std::string PostgreSQLDriver::alter_column_set_default_query(const ItemPtr& item
     const auto column = row->raw_name("column_name");
     if (!column)
         return {};
-    const std::string type = lower(current(row, "data_type"));
+    const std::string type = Utils::ascii_lower(current(row, "data_type"));
     const auto value = row->last_raw_name("column_default");
     std::string clause;
     if (!value) {
@@ -884,8 +859,8 @@ std::string PostgreSQLDriver::alter_item_primary(const ItemPtr& item)
     if (item->primary && !item->primary->val().empty())
         actions.push_back("DROP CONSTRAINT " + add_double_quote(item->primary->constraint()));
     if (item->primary && !item->primary->last().empty())
-        actions.push_back("ADD PRIMARY KEY (" + join(SQLHelper::add_quotes(item->primary->last()), ", ") + ")");
-    return "ALTER TABLE " + name_for_query(item) + " " + join(actions, ", ") + ";";
+        actions.push_back("ADD PRIMARY KEY (" + Utils::join(SQLHelper::add_quotes(item->primary->last()), ", ") + ")");
+    return "ALTER TABLE " + name_for_query(item) + " " + Utils::join(actions, ", ") + ";";
 }
 
 namespace {
@@ -897,11 +872,11 @@ std::string create_index(int32_t version, const std::string& name, const std::st
 {
     std::string tail;
     if (!columns.empty())
-        tail += " (" + join(columns, ", ") + ")";
+        tail += " (" + Utils::join(columns, ", ") + ")";
     if (!condition.empty())
         tail += (columns.empty() ? " " : " WHERE ") + condition;
     if (version >= 9) {
-        const std::string kind = lower(unique).rfind('t', 0) == 0 ? "UNIQUE INDEX" : "INDEX";
+        const std::string kind = Utils::ascii_lower(unique).rfind('t', 0) == 0 ? "UNIQUE INDEX" : "INDEX";
         return "CREATE " + kind + " " + add_double_quote(name) + " ON " + target + " " + "USING " + algorithm + tail
             + ";";
     }
@@ -1006,9 +981,9 @@ std::string PostgreSQLDriver::get_insert_foreign_key_query(const std::shared_ptr
     }
     std::string query = "ALTER TABLE " + add_double_quote(foreign_key->child_schema) + "."
         + add_double_quote(foreign_key->child_name) + " ADD FOREIGN KEY ("
-        + join(SQLHelper::add_quotes(foreign_key->child_columns), ",") + ") REFERENCES "
+        + Utils::join(SQLHelper::add_quotes(foreign_key->child_columns), ",") + ") REFERENCES "
         + add_double_quote(foreign_key->parent_schema) + "." + add_double_quote(foreign_key->parent_name) + " ("
-        + join(SQLHelper::add_quotes(foreign_key->parent_columns), ",") + ")";
+        + Utils::join(SQLHelper::add_quotes(foreign_key->parent_columns), ",") + ")";
     if (!foreign_key->on_update.empty() && foreign_key->on_update != "NO ACTION")
         query += " ON UPDATE " + foreign_key->on_update;
     if (!foreign_key->on_delete.empty() && foreign_key->on_delete != "NO ACTION")

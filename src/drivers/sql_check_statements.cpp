@@ -9,6 +9,7 @@
 #include "drivers/sql_precondition.hpp"
 #include "drivers/sql_protocol.hpp"
 #include "drivers/sql_result.hpp"
+#include "utils.hpp"
 
 #include <algorithm>
 #include <map>
@@ -38,18 +39,6 @@ std::string trim(const std::string& text)
     while (end > begin && is_ascii_space(text[end - 1]))
         --end;
     return text.substr(begin, end - begin);
-}
-
-std::string join(const std::vector<std::string>& parts, const char* separator)
-{
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) {
-            out += separator;
-        }
-        out += parts[i];
-    }
-    return out;
 }
 
 std::shared_ptr<SQLColumn> find_column(const SQLColumnList& columns, const std::string& name)
@@ -119,7 +108,7 @@ std::shared_ptr<SQLResult> SQLCheck::checks_result(const std::vector<std::shared
         auto row = SQLRow::create();
         row->cols = columns;
         row->fields.set(0, SQLField::create(check->name));
-        row->fields.set(1, SQLField::create(join(check->columns, ", ")));
+        row->fields.set(1, SQLField::create(Utils::join(check->columns, ", ")));
         row->fields.set(2, SQLField::create(check->definition));
         row->is_read_only = check->is_read_only;
         rows.push_back(std::move(row));

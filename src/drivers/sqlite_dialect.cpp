@@ -3,6 +3,7 @@
 #include "drivers/sql_helper_names.hpp"
 #include "drivers/sql_helper_quoting.hpp"
 #include "drivers/sql_precondition.hpp"
+#include "utils.hpp"
 
 #include <glib.h>
 
@@ -25,31 +26,6 @@ std::string sq(const std::optional<std::string>& value)
     if (!value)
         return SQLHelper::add_single_quote(std::nullopt);
     return SQLHelper::add_single_quote(std::string_view(*value));
-}
-
-std::string join(const std::vector<std::string>& parts, const std::string& separator)
-{
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            out += separator;
-        out += parts[i];
-    }
-    return out;
-}
-
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(g_ascii_tolower(c)); });
-    return text;
-}
-
-std::string upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(g_ascii_toupper(c)); });
-    return text;
 }
 
 bool starts_with(const std::string& text, const std::string& prefix)
@@ -91,7 +67,7 @@ std::string create_index(const std::string& table, const std::string& name,
     }
     const bool is_unique = !unique.empty() && g_ascii_tolower(unique[0]) == 't';
     return "CREATE " + std::string(is_unique ? "UNIQUE INDEX" : "INDEX") + " " + dq(name) +
-           " ON " + dq(table) + " " + "(" + join(parts, ", ") + ");";
+           " ON " + dq(table) + " " + "(" + Utils::join(parts, ", ") + ");";
 }
 
 } // namespace
@@ -180,7 +156,7 @@ std::string row_condition(const RowPtr& row, const SQLColumnList& keys, RowCondi
         if (!v) {
             parts.push_back(n + " IS NULL");
         } else if (row->is_hex(static_cast<uint32_t>(col->index))) {
-            const std::string u = upper(*v);
+            const std::string u = Utils::ascii_upper(*v);
             if (starts_with(u, "X'") && ends_with(u, "'"))
                 parts.push_back(n + " = " + u);
             else
@@ -189,7 +165,7 @@ std::string row_condition(const RowPtr& row, const SQLColumnList& keys, RowCondi
             parts.push_back(n + " = " + sq(v));
         }
     }
-    return join(parts, " AND ");
+    return Utils::join(parts, " AND ");
 }
 
 // ---- Items ---------------------------------------------------------------------
@@ -239,7 +215,7 @@ std::string insert_column_query(const ItemPtr& item, const RowPtr& row)
     const auto nullable = row->last_raw_name("is_nullable");
     std::string not_null;
     if (nullable) {
-        const std::string n = lower(*nullable);
+        const std::string n = Utils::ascii_lower(*nullable);
         if (n == "no" || n == "false")
             not_null = " NOT NULL";
     }
@@ -295,9 +271,9 @@ std::string alter_item_primary(const ItemPtr& item)
         std::vector<std::string> names;
         for (const auto& name : last)
             names.push_back(dq(name));
-        parts.push_back("ADD PRIMARY KEY (" + join(names, ", ") + ")");
+        parts.push_back("ADD PRIMARY KEY (" + Utils::join(names, ", ") + ")");
     }
-    return "ALTER TABLE " + name_for_query(item) + " " + join(parts, ", ") + ";";
+    return "ALTER TABLE " + name_for_query(item) + " " + Utils::join(parts, ", ") + ";";
 }
 
 SQLStatementList alter_item_update_index(const ItemPtr& item, const RowPtr& row)
@@ -417,7 +393,7 @@ SQLStatementList new_item_query(const ItemPtr& item)
         std::vector<std::string> names;
         for (const auto& key : item->primary->last())
             names.push_back(dq(key));
-        query += ", PRIMARY KEY (" + join(names, ", ") + ")";
+        query += ", PRIMARY KEY (" + Utils::join(names, ", ") + ")";
     }
     query += ");";
     return {query};

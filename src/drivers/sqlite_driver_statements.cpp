@@ -7,6 +7,7 @@
 #include "drivers/sqlite_dialect.hpp"
 #include "drivers/sqlite_driver.hpp"
 #include "models/driver_model.hpp"
+#include "utils.hpp"
 
 #include <glib.h>
 
@@ -26,24 +27,6 @@ std::string sq(const std::optional<std::string>& value)
 std::string dq(const std::string& value)
 {
     return SQLHelper::add_double_quote(std::string_view(value));
-}
-
-std::string join(const std::vector<std::string>& parts, const std::string& separator)
-{
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            out += separator;
-        out += parts[i];
-    }
-    return out;
-}
-
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(g_ascii_tolower(c)); });
-    return text;
 }
 
 uint32_t key_of(const std::shared_ptr<SQLColumn>& col)
@@ -222,7 +205,7 @@ std::string SQLiteDriver::get_update_row(const ItemPtr& item, const RowPtr& row,
                               (constant ? constant_sql(item, col, *constant)
                                         : value_sql(row, col->index)));
     }
-    return "UPDATE " + name_for_query(item) + " SET " + join(assignments, ",") + " WHERE " +
+    return "UPDATE " + name_for_query(item) + " SET " + Utils::join(assignments, ",") + " WHERE " +
            get_condition_row(row, primary) + ";";
 }
 
@@ -292,8 +275,8 @@ std::string SQLiteDriver::get_insert_row(const ItemPtr& item, const RowPtr& row)
     }
     if (columns.empty())
         return row->will_insert ? "INSERT INTO " + name_for_query(item) + " DEFAULT VALUES;" : "";
-    return "INSERT INTO " + name_for_query(item) + " (" + join(columns, ",") + ") VALUES (" +
-           join(values, ",") + ");";
+    return "INSERT INTO " + name_for_query(item) + " (" + Utils::join(columns, ",") + ") VALUES (" +
+           Utils::join(values, ",") + ");";
 }
 
 std::string SQLiteDriver::get_insert_rows(const ItemPtr& item, const SQLRowList& rows)
@@ -342,7 +325,7 @@ std::string SQLiteDriver::get_insert_rows(const ItemPtr& item, const SQLRowList&
                 values.push_back(GeometryData::get_geometry_update(value));
             } else if ((col->type_string.find("time") != std::string::npos ||
                         col->type_string.find("date") != std::string::npos) &&
-                       value && lower(*value).find("now") != std::string::npos) {
+                       value && Utils::ascii_lower(*value).find("now") != std::string::npos) {
                 values.push_back(*value);
             } else if (col->type_string == "number") {
                 values.push_back(!value || value->empty() ? "NULL" : *value);
@@ -350,10 +333,10 @@ std::string SQLiteDriver::get_insert_rows(const ItemPtr& item, const SQLRowList&
                 values.push_back(sq(value));
             }
         }
-        tuples.push_back("(" + join(values, ", ") + ")");
+        tuples.push_back("(" + Utils::join(values, ", ") + ")");
     }
-    return "INSERT INTO " + name_for_query(item) + " (" + join(columns, ", ") + ") VALUES \n" +
-           join(tuples, ",\n") + ";";
+    return "INSERT INTO " + name_for_query(item) + " (" + Utils::join(columns, ", ") + ") VALUES \n" +
+           Utils::join(tuples, ",\n") + ";";
 }
 
 SQLStatementList SQLiteDriver::get_insert_data_query(const ItemPtr& item, const SQLRowList& rows,
