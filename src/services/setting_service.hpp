@@ -3,6 +3,7 @@
 #include "drivers/json_glib_ptr.hpp"
 #include "models/connection_group_model.hpp"
 #include "models/connection_model.hpp"
+#include "models/connection_secret_store.hpp"
 #include "models/connection_tag_model.hpp"
 #include "models/setting_model.hpp"
 #include "services/theme_service.hpp"
@@ -63,6 +64,10 @@ public:
         // Removes the query history of a removed connection; empty while the
         // program runs without a query service.
         std::function<void(const std::string& connection_id)> remove_connection_history;
+        // The keyring behind the connections' secrets, installed with
+        // ConnectionModel::set_secret_store(); null: one over a new
+        // PasswordService.
+        std::shared_ptr<Models::ConnectionSecretStore> secret_store;
     };
 
     // A loaded service for the home folder `dir`. While loading (after the
