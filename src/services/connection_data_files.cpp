@@ -10,6 +10,7 @@
 #include "models/item_option_model.hpp"
 #include "models/query_params_model.hpp"
 #include "models/setting_model.hpp"
+#include "services/setting_service.hpp"
 
 #include <gio/gio.h>
 #include <glib.h>
@@ -28,10 +29,8 @@ constexpr const char* fold_states_file = "query_fold_states.json";
 
 void make_dir(const std::string& path)
 {
-    if (path.empty() || g_file_test(path.c_str(), G_FILE_TEST_EXISTS))
-        return;
-    if (g_mkdir_with_parents(path.c_str(), 0700) != 0)
-        std::printf("Error: %s\n", g_strerror(errno));
+    if (!path.empty())
+        SettingService::create_dir(path);
 }
 
 std::string lower(const std::string& text)
@@ -496,37 +495,12 @@ void ConnectionDataFiles::save_query_state(Models::SettingModel& settings, const
 
 std::string ConnectionDataFiles::read_text(const std::string& path)
 {
-    gchar* contents = nullptr;
-    gsize length = 0;
-    GError* error = nullptr;
-    if (!g_file_get_contents(path.c_str(), &contents, &length, &error)) {
-        if (!g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT))
-            g_warning("Unable to read %s: %s", path.c_str(), error->message);
-        g_clear_error(&error);
-        return {};
-    }
-    std::string text(contents, length);
-    g_free(contents);
-    if (text.find('\0') != std::string::npos ||
-        !g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
-        g_warning("Unable to read %s: %s", path.c_str(), "Unsupported text format");
-        return {};
-    }
-    return text;
+    return SettingService::read_file_path(path);
 }
 
 bool ConnectionDataFiles::write_text(const std::string& path, const std::string& text)
 {
-    gchar* dir = g_path_get_dirname(path.c_str());
-    make_dir(dir);
-    g_free(dir);
-    GError* error = nullptr;
-    if (!g_file_set_contents(path.c_str(), text.data(), static_cast<gssize>(text.size()), &error)) {
-        Logger::log_error("Unable to write %s: %s", path.c_str(), error->message);
-        g_clear_error(&error);
-        return false;
-    }
-    return true;
+    return SettingService::write_file_path(path, text);
 }
 
 } // namespace Ostrel::Services

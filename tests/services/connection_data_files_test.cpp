@@ -12,6 +12,7 @@
 #include "support/test_env.hpp"
 
 #include <gio/gio.h>
+#include <giomm/init.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
@@ -55,6 +56,7 @@ class ConnectionDataFilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        Gio::init();
         gchar* tmp = g_dir_make_tmp("ostrel-data-files-XXXXXX", nullptr);
         ASSERT_NE(tmp, nullptr);
         root_ = tmp;

@@ -10,6 +10,7 @@
 #include <glibmm/main.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -601,6 +602,39 @@ TEST_F(ExchangeTest, DuplicateOfAnUnknownConnectionChangesNothing)
     EXPECT_FALSE(exchange->duplicate_connection(stranger));
     EXPECT_EQ(service->connections.size(), 1u);
     EXPECT_EQ(file("connections.json"), before);
+}
+
+// Passwords that cannot be read must not turn into a complete-looking file
+// with empty passwords.
+TEST(ConnectionExchangeDeathTest, ExportWithPasswordsFailsWhenTheKeyringCannotBeRead)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // No bus at all, before anything has connected to one.
+            g_setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/ostrel-no-bus", TRUE);
+            Gio::init();
+            gchar* dir = g_dir_make_tmp("ostrel-exchange-XXXXXX", nullptr);
+            SettingService::Options options;
+            options.cache_dir = std::string(dir) + "/cache";
+            options.secret_store = std::make_shared<Ostrel::Test::RecordingSecretStore>();
+            auto service = SettingService::create(dir, options);
+            auto c = ConnectionModel::create();
+            c->set_name("Needs keyring");
+            service->append_connection(c);
+            ConnectionDataFiles files(service->get_data_dir(), service->get_setting_dir(),
+                                      service->get_fold_state_dir());
+            PasswordService passwords;
+            ConnectionExchange exchange(*service, passwords, files);
+            std::string error;
+            auto doc = exchange.export_all(true, &error);
+            auto plain = exchange.export_all(false);
+            fprintf(stderr, "%s\n", error.c_str());
+            service.reset();
+            std::filesystem::remove_all(dir);
+            std::exit(!doc && plain ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "could not be read from the keyring");
 }
 
 // ---- With the keyring -------------------------------------------------------------------
