@@ -1,5 +1,7 @@
 #include "services/setting_service.hpp"
 
+#include "services/connection_data_files.hpp"
+
 #include "logger.hpp"
 #include "services/password_secret_store.hpp"
 #include "services/rn_cryptor_v3.hpp"
@@ -1090,7 +1092,10 @@ void SettingService::clear_group_icon(const std::string& group_id)
 {
     if (group_id.empty())
         return;
-    std::string path = setting_dir_ + "/" + Glib::ustring(group_id).uppercase().raw() + ".png";
+    // Named the way the data files name group icons, so that an id from a
+    // hand-edited file cannot point outside the settings folder.
+    std::string path = setting_dir_ + "/" +
+                       ConnectionDataFiles::encode_name_part(Glib::ustring(group_id).uppercase().raw()) + ".png";
     if (!Glib::file_test(path, Glib::FILE_TEST_EXISTS))
         return;
     try {

@@ -489,3 +489,16 @@ TEST(SettingServiceKeyring, PasswordSecretStoreAgainstTheRealKeyring) {
 }
 
 } // namespace
+
+// A group id from a hand-edited file cannot make the icon removal reach a
+// file outside the settings folder.
+TEST_F(SettingServiceTest, RemovingAGroupWithAHostileIdStaysInTheSettingsFolder) {
+    auto& s = start();
+    auto group = ConnectionGroupModel::create("hostile");
+    group->set_id(std::string("../../victim"));
+    s.append_group(group);
+    const std::string outside = home + "/VICTIM.png";
+    ASSERT_TRUE(g_file_set_contents(outside.c_str(), "png", 3, nullptr));
+    s.remove_group(group);
+    EXPECT_TRUE(Glib::file_test(outside, Glib::FILE_TEST_EXISTS));
+}
