@@ -333,7 +333,9 @@ void SSHService::tunnel_open(const std::shared_ptr<Models::ConnectionModel>& con
         ssh_options_set(session_, SSH_OPTIONS_NODELAY, &nodelay);
         if (known_hosts_file) {
             ssh_options_set(session_, SSH_OPTIONS_KNOWNHOSTS, known_hosts_file->c_str());
-            ssh_options_set(session_, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null");
+        }
+        if (global_known_hosts_file) {
+            ssh_options_set(session_, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, global_known_hosts_file->c_str());
         }
 
         const int rc = ssh_connect(session_);

@@ -144,6 +144,7 @@ public:
     // Where the service reads known hosts and the client configuration;
     // nothing means the user's files in the library's default places.
     std::optional<std::string> known_hosts_file;
+    std::optional<std::string> global_known_hosts_file;
     std::optional<std::string> config_file;
 
     // ---- Process-wide wiring --------------------------------------------
