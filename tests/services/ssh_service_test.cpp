@@ -862,6 +862,27 @@ TEST(SSHForwarding, SingleChannelTunnelEndsWithItsClient)
     EXPECT_EQ(run.error(), "");
 }
 
+TEST(SSHForwarding, DualChannelTunnelServesTwoClientsAndEndsWithEither)
+{
+    REQUIRE_SERVERS(env);
+    Fixture fixture(env);
+    auto conn = make_connection(env, "Cassandra");
+    conn->set_ssh_key_path(env.key);
+    TunnelRun run(fixture.service(), conn, std::nullopt, std::nullopt);
+    const unsigned port = run.wait_ready();
+    ASSERT_NE(port, 0u) << run.error();
+    PGconn* first = PQconnectdb(conninfo(env, port).c_str());
+    ASSERT_EQ(PQstatus(first), CONNECTION_OK) << PQerrorMessage(first);
+    PGconn* second = PQconnectdb(conninfo(env, port).c_str());
+    ASSERT_EQ(PQstatus(second), CONNECTION_OK) << PQerrorMessage(second);
+    EXPECT_EQ(query_value(first, "SELECT 'a'"), "a");
+    EXPECT_EQ(query_value(second, "SELECT 'b'"), "b");
+    PQfinish(second);
+    EXPECT_TRUE(run.finish(5s));
+    EXPECT_EQ(run.error(), "");
+    PQfinish(first);
+}
+
 TEST(SSHForwarding, ClosingEndsTheTunnelQuietly)
 {
     REQUIRE_SERVERS(env);
