@@ -1,4 +1,5 @@
 #include "application.hpp"
+#include "globals.hpp"
 #include "logger.hpp"
 
 #include <glib.h>
@@ -12,6 +13,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "-d") == 0 || std::strcmp(argv[i], "--debug") == 0) {
             Ostrel::enable_debug_log = true;
+        } else if (std::strcmp(argv[i], "--no-proxy-jump") == 0) {
+            Ostrel::disable_proxy_jump = true;
         }
     }
 

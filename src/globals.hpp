@@ -1,0 +1,11 @@
+#pragma once
+
+namespace Ostrel {
+
+// True when the program was started with "--no-proxy-jump": SSH tunnels then
+// ignore the proxy jump and proxy command settings of the user's SSH client
+// configuration. Set once by the entry point before any thread exists; only
+// read afterwards.
+extern bool disable_proxy_jump;
+
+} // namespace Ostrel
