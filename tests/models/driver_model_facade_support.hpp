@@ -4,6 +4,7 @@
 #include "support/test_env.hpp"
 #include "models/connection_model.hpp"
 #include "models/driver_model.hpp"
+#include "models/main_loop.hpp"
 #include "models/workspace_host.hpp"
 
 #include <gtest/gtest.h>
