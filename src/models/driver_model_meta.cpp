@@ -143,12 +143,40 @@ void DriverModel::load_items_meta_and_structure(const SQLItemList& items, Struct
         });
 }
 
+// The driver records the columns of the fetched rows in the item it reads
+// from, on the worker thread, while the main thread may be reading the
+// item's columns. So the driver reads a copy that carries everything a row
+// fetch needs, and the columns it records are published on the main loop.
 void DriverModel::fetch_item_data(const ItemPtr& item, const std::shared_ptr<SQLQueryParam>& param,
                                   ResultCallback done)
 {
-    run_result_operation(
-        [item, param](const auto& driver, const auto& self) { return driver->fetch_rows(self, item, param); },
-        std::move(done));
+    auto driver = connection;
+    if (!driver || !item) {
+        if (!item)
+            g_warning("DriverModel::fetch_item_data: assertion 'item != NULL' failed");
+        run_result_operation([](const auto&, const auto&) { return ResultPtr(); }, std::move(done));
+        return;
+    }
+    auto self = shared_from_this();
+    auto copy = working_copy(item);
+    copy->primary = item->primary;
+    copy->foreign_keys = item->foreign_keys;
+    copy->cached_columns = item->cached_columns;
+    copy->comment = item->comment;
+    copy->is_meta_loaded = item->is_meta_loaded;
+    copy->will_insert = item->will_insert;
+    auto slot = std::make_shared<ResultPtr>();
+    start_worker([slot, driver, self, copy, param]() { *slot = driver->fetch_rows(self, copy, param); },
+                 [slot, self, item, copy, done]() {
+                     self->end_database_task();
+                     if (copy->cached_columns != item->cached_columns && !copy->cached_columns.empty())
+                         item->cached_columns = copy->cached_columns;
+                     for (auto result = *slot; result; result = result->next_result)
+                         if (result->item == copy)
+                             result->item = item;
+                     if (done)
+                         done(*slot);
+                 });
 }
 
 void DriverModel::count_item_rows(const ItemPtr& item, const std::shared_ptr<SQLQueryParam>& param,

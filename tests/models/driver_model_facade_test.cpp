@@ -312,6 +312,17 @@ TEST(DriverModelWorkers, FetchesOfOneItem)
            "INSERT INTO t VALUES (1, 'a'), (2, 'b'), (3, 'c');");
     auto t = c.table("t");
 
+    size_t columns_at_completion = 0;
+    auto data = c.result_of([&](auto done) {
+        c.facade->fetch_item_data(t, nullptr, [&, done](const auto& r) {
+            columns_at_completion = t->cached_columns.size();
+            done(r);
+        });
+    });
+    ASSERT_EQ(data->rows->size(), 3u);
+    EXPECT_EQ(data->item, t);
+    EXPECT_EQ(columns_at_completion, 2u);
+
     auto count = c.result_of([&](auto done) { c.facade->count_item_rows(t, nullptr, done); });
     EXPECT_EQ(count->rows_count, 3);
 
