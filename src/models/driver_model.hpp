@@ -2,21 +2,25 @@
 
 #include "drivers/sql_driver_status.hpp"
 #include "drivers/sql_item.hpp"
+#include "drivers/sql_protocol.hpp"
 
+#include <sigc++/signal.h>
+
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace Ostrel {
-class SQLProtocol;
 class SQLDatabase;
 class SQLSchema;
+class SQLResult;
+class SQLQueryParam;
 } // namespace Ostrel
-
-namespace Ostrel::Layouts {
-class Workspace;
-}
 
 namespace Ostrel::Services {
 class ConnectionService;
@@ -25,25 +29,71 @@ class ConnectionService;
 namespace Ostrel::Models {
 
 class ConnectionModel;
+class SQLUser;
+class WorkspaceHost;
 
 // The facade of one open connection: owns the driver object for the saved
 // connection's database kind and keeps what the rest of the program knows of
 // the live connection (status, message, databases, schemas, the object tree
 // and the selected schema). Results and items of the connection keep a
 // reference to it, and most driver operations receive it as their `driver`.
+//
+// Threads: every member is used on the main thread, except set_db_name and
+// get_db_name (any thread). Each operation that talks to the server runs the
+// driver call on a new worker thread of its own and hands its result to the
+// completion callback on the main loop (an idle callback at the default idle
+// priority), exactly once and never inside the starting call. Failures travel
+// inside the SQLResult or as empty lists; without a driver the operations
+// complete with a result of status DISCONNECTED, "Connection is closed".
 class DriverModel : public std::enable_shared_from_this<DriverModel> {
 public:
+    using ResultPtr = std::shared_ptr<SQLResult>;
+    using ItemPtr = std::shared_ptr<SQLItem>;
+    using ResultCallback = std::function<void(const ResultPtr&)>;
+    using DoneCallback = std::function<void()>;
+    using BoolCallback = std::function<void(bool)>;
+    using ItemsCallback = std::function<void(const SQLItemList&)>;
+    using TextsCallback = std::function<void(const std::vector<std::string>&)>;
+    // Structure results by item (the item object itself is the key).
+    using StructureMap = std::map<ItemPtr, ResultPtr>;
+    using StructureMapCallback = std::function<void(const std::optional<StructureMap>&)>;
+    using MetaLoadedSignal = sigc::signal<void(const ItemPtr&)>;
+    using ConnectionReadySignal = sigc::signal<void(SQLDriverStatus)>;
+
+    static constexpr const char* connection_closed_message = "Connection is closed";
+    static constexpr const char* unknown_driver_message = "Coming soon!";
+
     // A facade for the saved connection `conn`, DISCONNECTED, with empty
-    // lists and no driver object yet.
+    // lists and no driver object yet (create() chooses the driver).
     explicit DriverModel(std::shared_ptr<ConnectionModel> conn);
     virtual ~DriverModel();
     DriverModel(const DriverModel&) = delete;
     DriverModel& operator=(const DriverModel&) = delete;
 
+    // A facade for `conn` with the driver of its database kind (see
+    // create_driver) and the relay of the driver's executed statements to
+    // the workspace console. A kind outside the list gets no driver and the
+    // message "Coming soon!". Without a connection the facade has no driver.
     static std::shared_ptr<DriverModel> create(std::shared_ptr<ConnectionModel> conn);
 
+    // The driver object for a saved driver name, compared exactly with the
+    // 23 names "MySQL", "MariaDB", "PostgreSQL", "Greenplum", "Vertica",
+    // "DynamoDB", "BigQuery", "Redshift", "Cockroach", "SQLite",
+    // "Cassandra", "MicrosoftSQLServer", "MongoDB", "LibSQL", "CloudflareD1",
+    // "DuckDB", "ClickHouse", "Redis", "ElasticSearch", "Athena", "InfluxDB",
+    // "Oracle" and "Snowflake"; null for any other text. A kind whose driver
+    // cannot reach a server in this build gets a stand-in that fails to open
+    // with "The <kind> driver is not available yet.".
+    static std::shared_ptr<SQLProtocol> create_driver(const std::string& db_driver);
+
+    // Replaces the driver object, moving the console relay from the old
+    // driver to the new one. Null leaves the facade without a driver.
+    void set_connection(std::shared_ptr<SQLProtocol> driver);
+
+    // ---- Fields -------------------------------------------------------------
+
     // The workspace showing the connection; not owned, null without one.
-    Layouts::Workspace* workspace = nullptr;
+    WorkspaceHost* workspace = nullptr;
     // The service that created the facade; not owned, null when made elsewhere.
     Services::ConnectionService* connection_service = nullptr;
     std::shared_ptr<ConnectionModel> conn;
@@ -59,24 +109,208 @@ public:
     // The schema the user works in; may be null.
     std::shared_ptr<SQLSchema> selected_schema;
 
-    // The tables, views and materialized views loaded under the root item,
-    // section by section in tree order; empty when nothing is loaded.
-    SQLItemList get_tables() const;
+    // ---- Signals (emitted on the main thread) ---------------------------------
 
+    // "meta-loaded": a metadata load of the item has been handled (merged or not).
+    MetaLoadedSignal& signal_meta_loaded() { return signal_meta_loaded_; }
+    // "on-connection-ready": an open attempt or a reload of the tree ended.
+    ConnectionReadySignal& signal_on_connection_ready() { return signal_on_connection_ready_; }
+    // Change notification of "is-reloading".
+    sigc::signal<void()>& signal_is_reloading_changed() { return signal_is_reloading_changed_; }
+
+    // ---- Names, titles and quoting --------------------------------------------
+
+    std::string get_db_name() const;
+    // Stores `name` when it differs from the current one and then schedules
+    // the workspace's title update on the main loop. Any thread.
+    void set_db_name(const std::string& name);
+    // The file name shown for file-based kinds (SQLite, DuckDB), else the
+    // base name of the saved connection's file.
+    std::string get_file_name() const;
+    // The window title: "" without a driver, "Collecting database
+    // information..." before the server answered, else tag, server
+    // information, SSH mark, connection name and database or file.
+    std::string get_connection_title() const;
+    // "- Driver: …\n- Name: …\n- Database: …" for the tab tooltip.
+    std::string get_connection_summary() const;
+    // `name` quoted the way the database kind needs it, or unchanged.
+    std::string quote_item_if_needed(const std::string& name) const;
+
+    // ---- Lifecycle ----------------------------------------------------------
+
+    // Drops the driver (closing it on a thread of its own unless an open is
+    // in progress, which closes it itself) and detaches from the workspace.
+    void shutdown();
+    // Completes with true while the driver reports a live connection; true
+    // at once while connecting, false at once without a driver.
+    void is_alive(BoolCallback done);
+    void begin_database_task();
+    // Schedules the workspace's end_database_task on the main loop.
+    void end_database_task();
+    bool get_is_reloading() const { return is_reloading_; }
+
+    // ---- Queries ------------------------------------------------------------
+
+    // Runs `query`; the result (head of a chain) arrives after the metadata of
+    // the items attached to the chain has been loaded.
+    void execute_query(const std::string& query, ResultCallback done);
+    // Runs `query` into `result`, which the caller created and subscribed to:
+    // rows arrive through its "on-receive-row" on the worker thread, then
+    // "on-query-complete" is emitted once on the main loop, then `done` runs.
+    void execute_query_stream(const ResultPtr& result, const std::string& query, DoneCallback done);
+    // Error position 1 for an error without a position on MySQL, MariaDB,
+    // SQL Server, LibSQL and Cloudflare D1 connections.
+    void set_default_error_pos(const ResultPtr& result) const;
+    // Marks `result` as coming from a closed connection (any thread).
+    static void mark_disconnected_result(const ResultPtr& result, const std::string& query);
+    // A new result of this facade marked as disconnected (any thread).
+    ResultPtr disconnected_result(const std::string& query);
+
+    // ---- Catalog --------------------------------------------------------------
+
+    void load_schemas(DoneCallback done);
+    void load_databases(DoneCallback done);
+    // The driver's tables of `schema`, each replaced by its canonical object.
+    void load_table_items_for_schema(const std::string& schema, ItemsCallback done);
+    void load_table_names_for_schema(const std::string& schema, TextsCallback done);
+    void create_database(const std::string& name, ResultCallback done);
+    void drop_database(const std::string& name, ResultCallback done);
+    // Reloads the children of `item` (a section) when the connection, the
+    // tree and the selected schema are unchanged by then.
+    void reload_children(const ItemPtr& item, DoneCallback done);
+
+    SQLItemList get_tables() const;
+    SQLItemList get_functions() const;
+    SQLItemList get_user_types() const;
+    SQLItemList get_sequences() const;
+    SQLItemList get_tables_with_name(const std::string& name) const;
+    SQLItemList get_tables_for_schema(const std::string& schema) const;
     // Every item that can carry staged edits, in commit order: the tables,
     // then the functions and procedures, the sequences and the user-defined
     // types of the tree, and last each cached foreign-key table that has
     // staged foreign-key changes and is not already listed (by identity).
     SQLItemList get_items() const;
+    static bool contains_item_reference(const SQLItemList& items, const ItemPtr& candidate);
+    // Schema, line feed, name, and a line feed and the catalog when one is given.
+    static std::string foreign_key_table_key(const std::string& schema, const std::string& name,
+                                             const std::optional<std::string>& catalog);
+    ItemPtr find_root_table(const std::string& schema, const std::string& name,
+                            const std::optional<std::string>& catalog) const;
+    // The one object that stands for the table `loaded` names: the tree's
+    // table, else the first one cached, else `loaded` itself (now cached).
+    ItemPtr cache_foreign_key_table(const ItemPtr& loaded);
+
+    // ---- Schema memory ----------------------------------------------------------
+
+    int preferred_schema_index() const;
+    int find_schema_index(const std::string& name) const;
+    // "<db_name>.", else "<db-path>.", else ".".
+    std::string recent_schema_prefix() const;
+    std::optional<std::string> recent_schema_for_db() const;
+    bool saved_by_other_database(const std::string& saved) const;
+    void record_recent_schema(const std::string& name);
+
+    // ---- Item metadata and structure ----------------------------------------------
+
+    // Loads the item's keys, columns and oid into a working copy and merges
+    // it on the main loop; a second call for an item being loaded waits for
+    // the first. When the load fails (the connection is gone by the end of
+    // it) nothing is merged and the item stays not loaded.
+    void load_item_meta(const ItemPtr& item, DoneCallback done);
+    // Metadata and structure of many items in chunks of 50 per exchange;
+    // no map when nothing could be batched.
+    void load_items_meta_and_structure(const SQLItemList& items, StructureMapCallback done);
+    // Merges a working copy into `item`, keeping staged key edits.
+    void apply_loaded_meta(const ItemPtr& item, const ItemPtr& loaded);
+    void fetch_item_data(const ItemPtr& item, const std::shared_ptr<SQLQueryParam>& param,
+                         ResultCallback done);
+    void count_item_rows(const ItemPtr& item, const std::shared_ptr<SQLQueryParam>& param,
+                         ResultCallback done);
+    void fetch_structure_rows(const ItemPtr& item, bool with_checks, ResultCallback done);
+    void fetch_item_structure(const ItemPtr& item, ResultCallback done);
+    void fetch_item_structure_with_checks(const ItemPtr& item, ResultCallback done);
+    void fetch_item_index(const ItemPtr& item, ResultCallback done);
+    void fetch_item_checks(const ItemPtr& item, ResultCallback done);
+    void fetch_item_triggers(const ItemPtr& item, ResultCallback done);
+    void fetch_item_definition(const ItemPtr& item, TextsCallback done);
+    // The text fetch_item_data would run; "" without a driver.
+    std::string fetch_rows_query(const ItemPtr& item, const std::shared_ptr<SQLQueryParam>& param);
+    // The names of the table's known columns; without any, starts a fetch of
+    // one row so that the next call knows them.
+    std::vector<std::string> get_column_names(const ItemPtr& table);
+
+    // ---- Processes and users ----------------------------------------------------
+
+    void get_process_list(const std::vector<std::string>& databases, ResultCallback done);
+    void kill_processes(const SQLRowList& rows, DoneCallback done);
+    void fetch_users(ResultCallback done);
+    void fetch_user_detail(const std::shared_ptr<SQLUser>& user, ResultCallback done);
+    void fetch_user_privileges(const std::shared_ptr<SQLUser>& user, const std::string& node_key,
+                               ResultCallback done);
+    void fetch_privilege_tree(ResultCallback done);
+
+    // ---- Sections, lookups and transactions ------------------------------------------
+
+    // Rebuilds the tree unless a reload runs, an open runs or there is no driver.
+    void reload();
+    // Rebuilds the tree from the driver and, on an active connection,
+    // reloads the schemas; ends with "on-connection-ready".
+    void reload_items();
+    // Switches the driver to `selected_schema` on a worker thread.
+    void change_schema(DoneCallback done);
+    // Reloads each section's children in turn, waiting in a nested main loop.
+    void load_sections();
+    void reload_sections();
+    std::vector<std::string> get_operators() const;
+    ItemPtr find_item(const ItemPtr& item) const;
+    ItemPtr find_item_named(const std::string& name) const;
+    ItemPtr find_item_for_name(const std::string& schema, const std::string& name,
+                               const std::optional<std::string>& catalog) const;
+    // Reloads the databases (waiting in a nested main loop) and picks one.
+    std::shared_ptr<SQLDatabase> find_database_for_name(const std::string& name);
+    // The driver's transaction statements, run on the calling thread.
+    SQLTransactionResult begin_transaction();
+    SQLTransactionResult commit_transaction();
+    SQLTransactionResult abort_transaction();
 
 protected:
+    void set_is_reloading(bool value);
+
     // Canonical objects of tables loaded outside the tree for foreign-key
     // display and editing, by schema, table and catalog.
     std::map<std::string, std::shared_ptr<SQLItem>> foreign_key_table_cache_;
+    // Items whose metadata is being loaded by load_item_meta.
+    std::set<ItemPtr> loading_meta_;
 
 private:
     // What `collect` gives for each section of the root, joined in order.
     SQLItemList walk_sections(SQLItemList (SQLItem::*collect)()) const;
+    // The first child of a section (sections and children in order) that
+    // `match` accepts.
+    ItemPtr find_child(const std::function<bool(const SQLItem&)>& match) const;
+    const std::string& db_driver() const;
+    // Runs `work` on a new thread holding the facade, then `resume` on the
+    // main loop; begin_database_task first.
+    void start_worker(std::function<void()> work, std::function<void()> resume);
+    // Worker pattern for operations whose result is one SQLResult.
+    void run_result_operation(
+        std::function<ResultPtr(const std::shared_ptr<SQLProtocol>&,
+                                const std::shared_ptr<DriverModel>&)> work,
+        ResultCallback done);
+    // Loads the metadata of the items attached to `current` and the results
+    // after it, one after another, while the driver stays `driver`.
+    void load_chain_meta(const std::shared_ptr<SQLProtocol>& driver, const ResultPtr& current,
+                         DoneCallback done);
+    // A working copy of `item` with its identity and oid.
+    ItemPtr working_copy(const ItemPtr& item);
+
+    mutable std::mutex db_name_lock_;
+    std::string db_name_;
+    bool is_reloading_ = false;
+    sigc::connection relay_;
+    MetaLoadedSignal signal_meta_loaded_;
+    ConnectionReadySignal signal_on_connection_ready_;
+    sigc::signal<void()> signal_is_reloading_changed_;
 };
 
 } // namespace Ostrel::Models

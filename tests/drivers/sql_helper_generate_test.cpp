@@ -398,6 +398,7 @@ TEST(SQLHelperGenerateTest, MissingFacadeOrDriverIsRefusedWithoutError)
     std::optional<SQLLiteralError> error;
     EXPECT_FALSE(SQLHelper::generate_queries(nullptr, nullptr, nullptr, &error));
     auto facade = Models::DriverModel::create(Models::ConnectionModel::create());
+    facade->set_connection(nullptr);
     EXPECT_FALSE(SQLHelper::generate_queries(facade, nullptr, nullptr, &error));
     EXPECT_FALSE(SQLHelper::generate_queries_in_order(nullptr, {}, nullptr, nullptr, &error));
     EXPECT_FALSE(error);

@@ -5,7 +5,11 @@
 #include "drivers/sql_helper_quoting.hpp"
 #include "drivers/sql_item.hpp"
 #include "drivers/sql_primary.hpp"
+#include "drivers/sql_database.hpp"
+#include "drivers/sql_item_meta_batch.hpp"
+#include "drivers/sql_query_param.hpp"
 #include "drivers/sql_result.hpp"
+#include "drivers/sql_schema.hpp"
 #include "drivers/sqlite_driver.hpp"
 #include "models/connection_model.hpp"
 #include "models/driver_model.hpp"
@@ -14,8 +18,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,6 +48,20 @@ public:
     sqlite3* db = nullptr;
     // Every statement execute_query() ran, in order.
     std::vector<std::string> executed;
+    // While false the driver reports DISCONNECTED and every statement fails
+    // with "not connected"; close() clears it.
+    std::atomic<bool> connected{true};
+    // Called on the calling thread before each statement execute_query,
+    // execute_query_async or execute_multiple runs.
+    std::function<void(const std::string&)> before_statement;
+    // The metadata and structure of tables can be loaded in batches.
+    bool batches = false;
+    // A batch that holds a statement containing this text fails as a whole.
+    std::string fail_batch_with;
+    // Number of execute_multiple calls.
+    std::atomic<int> batch_calls{0};
+    // Number of load_meta calls that read the database.
+    std::atomic<int> meta_loads{0};
 
     // Runs one text (one or more statements) and returns the outcome of
     // the last one: its rows as loaded rows, blob cells as upper-case hex.
@@ -48,6 +69,11 @@ public:
     {
         auto result = SQLResult::create(driver);
         result->query = text;
+        if (!connected) {
+            result->status = SQL_RESULT_STATUS_ERROR;
+            result->message = "not connected";
+            return result;
+        }
         const char* tail = text.c_str();
         while (tail && *tail) {
             sqlite3_stmt* stmt = nullptr;
@@ -85,48 +111,129 @@ public:
 
     // ---- Operations filled for tests ---------------------------------------
 
-    void close() override {}
+    void close() override { connected = false; }
     void init_connection(const Models::ConnectionParams&) override {}
     bool has_schema() override { return false; }
     bool has_table_column() override { return false; }
-    std::vector<std::string> get_operators() override { return {}; }
-    SQLDriverStatus get_status() override { return SQL_DRIVER_STATUS_ACTIVE; }
+    std::vector<std::string> get_operators() override { return {"=", "<>"}; }
+    SQLDriverStatus get_status() override
+    {
+        return connected ? SQL_DRIVER_STATUS_ACTIVE : SQL_DRIVER_STATUS_DISCONNECTED;
+    }
     std::string get_server_info() override { return sqlite3_libversion(); }
     std::string get_message() override { return {}; }
     ResultPtr execute_query(const DriverPtr& driver, const std::string& query) override
     {
-        executed.push_back(query);
-        signal_query_executed().emit(query);
+        announce(query);
         return run(driver, query);
     }
+    // Runs the statements of `query` and announces each row of the last
+    // result set through "on-receive-row", keeping the rows only when the
+    // result asks for it.
     void execute_query_async(const DriverPtr& driver, const std::string& query,
                              const ResultPtr& result) override
     {
-        result->rows = execute_query(driver, query)->rows;
+        announce(query);
+        const auto done = run(driver, query);
+        result->query = query;
+        result->status = done->status;
+        result->message = done->message;
+        result->columns = done->columns;
+        result->rows_affected = done->rows_affected;
+        result->rows = SQLRowList{};
+        const SQLRowList rows = done->rows.value_or(SQLRowList{});
+        for (size_t i = 0; i < rows.size(); ++i) {
+            result->signal_on_receive_row().emit(rows[i], i + 1 == rows.size());
+            if (result->cache_row)
+                result->rows->push_back(rows[i]);
+        }
     }
-    ItemPtr get_item(const DriverPtr&) override { return nullptr; }
-    std::vector<std::shared_ptr<SQLDatabase>> get_databases(const DriverPtr&) override { return {}; }
-    ResultPtr create_database(const DriverPtr&, const std::string&) override { return nullptr; }
-    ResultPtr drop_database(const DriverPtr&, const std::string&) override { return nullptr; }
-    std::vector<std::shared_ptr<SQLSchema>> get_schemas(const DriverPtr&) override { return {}; }
-    void change_schema(const DriverPtr&) override {}
-    void load_children(const DriverPtr&, const ItemPtr&) override {}
-    std::vector<ItemPtr> get_table_items_for_schema(const DriverPtr&, const std::string&) override
+    std::optional<ResultList> execute_multiple(const DriverPtr& driver,
+                                               const std::vector<std::string>& queries) override
     {
-        return {};
+        ++batch_calls;
+        ResultList results;
+        for (const auto& query : queries) {
+            announce(query);
+            auto result = run(driver, query);
+            if (!fail_batch_with.empty() && query.find(fail_batch_with) != std::string::npos) {
+                result->status = SQL_RESULT_STATUS_ERROR;
+                result->message = "batch refused";
+            }
+            results.push_back(result);
+        }
+        return results;
     }
-    // The declared primary key, in key order.
+    // A connection item with one table section, its children not loaded.
+    ItemPtr get_item(const DriverPtr& driver) override
+    {
+        auto item = SQLItem::create("", "", SQL_ITEM_TYPE_CONNECTION, true, driver);
+        item->children.push_back(SQLItem::create("", "Table", SQL_ITEM_TYPE_TABLE_SECTION, true, driver));
+        return item;
+    }
+    // The attached databases ("main" first).
+    std::vector<std::shared_ptr<SQLDatabase>> get_databases(const DriverPtr& driver) override
+    {
+        std::vector<std::shared_ptr<SQLDatabase>> out;
+        for (const auto& row : run(driver, "SELECT name FROM pragma_database_list ORDER BY seq;")
+                                   ->rows.value_or(SQLRowList{}))
+            out.push_back(SQLDatabase::create(row->raw(0).value_or("")));
+        return out;
+    }
+    ResultPtr create_database(const DriverPtr& driver, const std::string& name) override
+    {
+        return execute_query(driver, "ATTACH ':memory:' AS " + SQLHelper::add_double_quote_escaped(name) + ";");
+    }
+    ResultPtr drop_database(const DriverPtr& driver, const std::string& name) override
+    {
+        return execute_query(driver, "DETACH " + SQLHelper::add_double_quote_escaped(name) + ";");
+    }
+    // One schema, "main".
+    std::vector<std::shared_ptr<SQLSchema>> get_schemas(const DriverPtr&) override
+    {
+        if (!connected)
+            return {};
+        return {SQLSchema::create("main")};
+    }
+    void change_schema(const DriverPtr&) override {}
+    // The tables and views of the database, by name, for a table section.
+    void load_children(const DriverPtr& driver, const ItemPtr& item) override
+    {
+        if (item->type == SQL_ITEM_TYPE_TABLE_SECTION)
+            item->children = get_table_items_for_schema(driver, "");
+    }
+    std::vector<ItemPtr> get_table_items_for_schema(const DriverPtr& driver, const std::string&) override
+    {
+        std::vector<ItemPtr> out;
+        const auto result = run(driver, "SELECT name, type FROM sqlite_master WHERE type IN "
+                                        "('table', 'view') AND name NOT LIKE 'sqlite_%' ORDER BY name;");
+        for (const auto& row : result->rows.value_or(SQLRowList{}))
+            out.push_back(SQLItem::create("", row->raw(0).value_or(""),
+                                          row->raw(1) == "view" ? SQL_ITEM_TYPE_VIEW : SQL_ITEM_TYPE_TABLE,
+                                          false, driver));
+        return out;
+    }
+    // The declared primary key, in key order; nothing for an item whose
+    // metadata is loaded already.
     void load_meta(const DriverPtr& driver, const ItemPtr& item) override
     {
-        std::vector<std::string> names;
-        const auto result = run(driver, "SELECT name FROM pragma_table_info(" +
-                                            SQLHelper::add_single_quote(std::string_view(item->name)) +
-                                            ") WHERE pk >= 1 ORDER BY pk ASC;");
-        if (result->rows) {
-            for (const auto& row : *result->rows)
-                names.push_back(row->raw(0).value_or(""));
-        }
-        item->primary = SQLPrimary::create(names, "");
+        if (item->is_meta_loaded)
+            return;
+        ++meta_loads;
+        apply_primary(item, run(driver, primary_query(item)));
+    }
+    // With `batches`: the primary-key statement of load_meta.
+    std::optional<MetaStatementList> item_meta_statements(const DriverPtr&, const ItemPtr& item) override
+    {
+        if (!batches)
+            return std::nullopt;
+        return MetaStatementList{SQLMetaStatement::create(
+            primary_query(item), [item](const ResultPtr& result) { apply_primary(item, result); })};
+    }
+    // With `batches`: the query of fetch_structure.
+    std::string item_structure_query(const ItemPtr& item) override
+    {
+        return batches ? structure_query(item) : std::string();
     }
     void load_table_foreign_key(const ItemPtr&) override {}
     std::string load_table_foreign_key_query(const ItemPtr&) override { return {}; }
@@ -139,22 +246,31 @@ public:
             item->cached_columns = *result->columns;
         return result;
     }
-    std::string fetch_rows_query(const DriverPtr&, const ItemPtr&, const ParamPtr&) override
+    std::string fetch_rows_query(const DriverPtr&, const ItemPtr& item, const ParamPtr& param) override
     {
-        return {};
+        return "SELECT * FROM " + name_for_query(item) + " LIMIT " +
+               std::to_string(param ? param->limit : 300) + ";";
     }
     std::string fetch_all_rows_query(const ItemPtr&) override { return {}; }
-    ResultPtr count_rows(const DriverPtr&, const ItemPtr&, const ParamPtr&) override
+    // The number of rows in `rows_count`.
+    ResultPtr count_rows(const DriverPtr& driver, const ItemPtr& item, const ParamPtr&) override
     {
-        return nullptr;
+        auto result = run(driver, "SELECT COUNT(*) FROM " + name_for_query(item) + ";");
+        if (result->rows && !result->rows->empty())
+            result->rows_count = std::stol(result->rows->front()->raw(0).value_or("0"));
+        return result;
     }
     // The structure rows the structure editor starts from.
     ResultPtr fetch_structure(const DriverPtr& driver, const ItemPtr& item) override
     {
-        return run(driver, "SELECT name AS column_name, TYPE AS data_type, CASE \"notnull\" WHEN 1 "
-                           "THEN 'NO' ELSE 'YES' END AS is_nullable, dflt_value as column_default "
-                           "FROM pragma_table_xinfo (" +
-                               name_for_query(item) + ");");
+        return run(driver, structure_query(item));
+    }
+    std::string structure_query(const ItemPtr& item)
+    {
+        return "SELECT name AS column_name, TYPE AS data_type, CASE \"notnull\" WHEN 1 "
+               "THEN 'NO' ELSE 'YES' END AS is_nullable, dflt_value as column_default "
+               "FROM pragma_table_xinfo (" +
+               name_for_query(item) + ");";
     }
     ResultPtr fetch_index(const DriverPtr& driver, const ItemPtr& item) override
     {
@@ -179,6 +295,36 @@ public:
     SQLStatementList fetch_definition(const ItemPtr&) override { return {}; }
 
 private:
+    void announce(const std::string& query)
+    {
+        if (before_statement)
+            before_statement(query);
+        {
+            std::lock_guard<std::mutex> guard(executed_lock_);
+            executed.push_back(query);
+        }
+        signal_query_executed().emit(query);
+    }
+
+    static std::string primary_query(const ItemPtr& item)
+    {
+        return "SELECT name FROM pragma_table_info(" +
+               SQLHelper::add_single_quote(std::string_view(item->name)) +
+               ") WHERE pk >= 1 ORDER BY pk ASC;";
+    }
+
+    static void apply_primary(const ItemPtr& item, const ResultPtr& result)
+    {
+        std::vector<std::string> names;
+        if (result->rows) {
+            for (const auto& row : *result->rows)
+                names.push_back(row->raw(0).value_or(""));
+        }
+        item->primary = SQLPrimary::create(names, "");
+    }
+
+    std::mutex executed_lock_;
+
     void fail(const ResultPtr& result)
     {
         result->status = SQL_RESULT_STATUS_ERROR;
