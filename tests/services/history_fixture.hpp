@@ -77,6 +77,7 @@ protected:
     }
     static bool exists(const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_EXISTS); }
 
+public:
     // Runs the default main loop until `done` holds or the time is up.
     static bool run_until(const std::function<bool()>& done,
                           std::chrono::milliseconds timeout = std::chrono::seconds(20))
@@ -91,6 +92,7 @@ protected:
         return true;
     }
 
+protected:
     // Sets TZ for one test and puts the old value back afterwards.
     struct ScopedTimeZone {
         explicit ScopedTimeZone(const char* tz)
