@@ -1,0 +1,581 @@
+#include "services/sql_command_service.hpp"
+
+#include "drivers/sql_database.hpp"
+#include "drivers/sql_protocol.hpp"
+#include "logger.hpp"
+#include "models/backup_params_model.hpp"
+#include "models/connection_model.hpp"
+#include "models/driver_model.hpp"
+#include "models/restore_params_model.hpp"
+#include "services/file_compression.hpp"
+#include "services/password_service.hpp"
+
+#include <gio/gio.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Ostrel::Services {
+
+namespace {
+
+std::string base_name(const std::string& path)
+{
+    gchar* base = g_path_get_basename(path.c_str());
+    std::string result = base;
+    g_free(base);
+    return result;
+}
+
+std::string lower_ascii(std::string text)
+{
+    for (auto& c : text)
+        c = static_cast<char>(g_ascii_tolower(c));
+    return text;
+}
+
+std::string joined(const std::vector<std::string>& argv)
+{
+    std::string text;
+    for (const auto& arg : argv) {
+        if (!text.empty())
+            text += ' ';
+        gchar* quoted = g_shell_quote(arg.c_str());
+        text += quoted;
+        g_free(quoted);
+    }
+    return text;
+}
+
+enum class SecretKind { NONE, PGPASS, MYSQL_OPTIONS };
+
+// How the tool of `program` reads a password, falling back to the driver.
+SecretKind secret_kind(const std::string& program, const std::string& driver_name)
+{
+    const std::string tool = base_name(program);
+    if (tool.rfind("pg_", 0) == 0 || tool == "psql")
+        return SecretKind::PGPASS;
+    if (tool == "mysqldump" || tool == "mysql" || tool == "mariadb-dump" || tool == "mariadb")
+        return SecretKind::MYSQL_OPTIONS;
+    const std::string driver = lower_ascii(driver_name);
+    if (driver == "postgresql")
+        return SecretKind::PGPASS;
+    if (driver == "mysql" || driver == "mariadb")
+        return SecretKind::MYSQL_OPTIONS;
+    return SecretKind::NONE;
+}
+
+// "*:*:*:*:" and the password with ":" and "\" escaped (libpq's format).
+std::string pgpass_line(const std::string& password)
+{
+    std::string line = "*:*:*:*:";
+    for (char c : password) {
+        if (c == ':' || c == '\\')
+            line += '\\';
+        line += c;
+    }
+    return line + "\n";
+}
+
+// A [client] group whose password is quoted, with the escapes the MySQL
+// option-file reader undoes.
+std::string mysql_options(const std::string& password)
+{
+    std::string value;
+    for (char c : password) {
+        switch (c) {
+        case '\\': value += "\\\\"; break;
+        case '"': value += "\\\""; break;
+        case '\n': value += "\\n"; break;
+        case '\r': value += "\\r"; break;
+        case '\t': value += "\\t"; break;
+        default: value += c;
+        }
+    }
+    return "[client]\npassword=\"" + value + "\"\n";
+}
+
+// Creates a folder of mode 0700 in the user's runtime folder (or the
+// temporary folder) with one file of mode 0600 holding `content`. Returns
+// the file's path; empty with `error` set on failure.
+std::string write_secret_file(const std::string& file_name, const std::string& content,
+                              std::string& folder, std::string& error)
+{
+    std::string base = g_get_user_runtime_dir();
+    if (base.empty() || !g_file_test(base.c_str(), G_FILE_TEST_IS_DIR))
+        base = g_get_tmp_dir();
+    std::string pattern = base + "/ostrel-tool-XXXXXX";
+    if (!g_mkdtemp_full(pattern.data(), 0700)) {
+        error = g_strerror(errno);
+        return {};
+    }
+    folder = pattern;
+    const std::string path = folder + "/" + file_name;
+    const int fd = g_open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        error = g_strerror(errno);
+        return {};
+    }
+    size_t written = 0;
+    while (written < content.size()) {
+        const ssize_t n = write(fd, content.data() + written, content.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = g_strerror(errno);
+            close(fd);
+            return {};
+        }
+        written += static_cast<size_t>(n);
+    }
+    close(fd);
+    return path;
+}
+
+void child_setup(gpointer)
+{
+    setpgid(0, 0);
+}
+
+} // namespace
+
+// One tool run: its child, token and private files.
+struct SQLCommandService::Run {
+    Glib::RefPtr<Gio::Cancellable> cancellable;
+    GSubprocess* process = nullptr;
+    pid_t pid = 0;
+    gulong cancel_handler = 0;
+    int open_streams = 0;
+    std::string secret_folder;
+    std::string secret_file;
+    Done done;
+    bool finished = false;
+
+    ~Run()
+    {
+        if (process)
+            g_object_unref(process);
+    }
+    void kill_group() const
+    {
+        if (pid > 0) {
+            killpg(pid, SIGKILL);
+            kill(pid, SIGKILL);
+        }
+    }
+    void remove_secret()
+    {
+        if (!secret_file.empty())
+            g_unlink(secret_file.c_str());
+        if (!secret_folder.empty())
+            g_rmdir(secret_folder.c_str());
+        secret_file.clear();
+        secret_folder.clear();
+    }
+};
+
+SQLCommandService::SQLCommandService(std::shared_ptr<PasswordService> passwords)
+    : passwords_(passwords ? std::move(passwords) : std::make_shared<PasswordService>()),
+      alive_(std::make_shared<bool>(true))
+{
+    Gio::init();
+}
+
+SQLCommandService::~SQLCommandService()
+{
+    *alive_ = false;
+    if (current_cancellable_)
+        current_cancellable_->cancel();
+}
+
+std::string SQLCommandService::database_password(const std::shared_ptr<Models::DriverModel>& driver)
+{
+    const auto& id = driver->conn->get_id();
+    if (!id)
+        return {};
+    return passwords_->get_password_sync(*id, OSTREL_SERVICES_PASSWORD_SERVICE_KEY_TYPE_DB_PASS);
+}
+
+void SQLCommandService::refuse(const std::string& line, const Done& done)
+{
+    signal_command_output_.emit(line);
+    signal_command_completed_.emit(-1);
+    if (done)
+        done();
+}
+
+void SQLCommandService::dump_database(const std::shared_ptr<Models::DriverModel>& driver,
+                                      const std::shared_ptr<SQLDatabase>& database,
+                                      const std::string& outfile_path, const std::string& extra_args,
+                                      const std::string& client_version, bool gzip, Done done)
+{
+    if (!driver || !driver->conn || !database) {
+        g_warning("SQLCommandService: dump_database needs a driver, its connection and a database");
+        refuse("Connection closed\n", done);
+        return;
+    }
+    auto connection = driver->connection;
+    auto conn = driver->conn;
+    if (!connection) {
+        refuse("Connection closed\n", done);
+        return;
+    }
+    const std::string password = database_password(driver);
+    if (driver->connection != connection) {
+        refuse("Connection closed\n", done);
+        return;
+    }
+    Logger::log_debug("SQLCommandService: dump_database called with client version: %s",
+                      client_version.c_str());
+    if (!connection->can_dump_and_restore()) {
+        refuse("Error: This connection cannot be dumped with a vendor's tool\n", done);
+        return;
+    }
+    const std::string base = connection->get_base_backup_command();
+    const std::string options =
+        (base == "pg_dump" || base == "mysqldump") ? with_verbose(extra_args) : extra_args;
+    if (conn->get_use_ssh_tunnel() == 1) {
+        refuse("SSH Error: The dump tools cannot reach a server through an SSH tunnel yet\n", done);
+        return;
+    }
+    Models::BackupParamsModel params;
+    params.init(driver, conn, database, conn->get_db_host().value_or(""),
+                conn->get_db_port().value_or(""), password, outfile_path, options, false,
+                client_version, gzip);
+    Logger::log_debug("SQLCommandService: BackupParamsModel created with version: %s",
+                      client_version.c_str());
+    auto command = connection->dump_command(params);
+    Logger::log_debug("SQLCommandService: Dump command: %s", joined(command).c_str());
+    run_command(std::move(command), driver, password, std::move(done));
+}
+
+void SQLCommandService::restore_database(const std::shared_ptr<Models::DriverModel>& driver,
+                                         const std::shared_ptr<SQLDatabase>& database,
+                                         const std::string& infile_path,
+                                         const std::string& extra_args,
+                                         const std::string& client_version, Done done)
+{
+    if (!driver || !driver->conn || !database) {
+        g_warning("SQLCommandService: restore_database needs a driver, its connection and a database");
+        refuse("Connection closed\n", done);
+        return;
+    }
+    auto connection = driver->connection;
+    auto conn = driver->conn;
+    if (!connection) {
+        refuse("Connection closed\n", done);
+        return;
+    }
+    const std::string password = database_password(driver);
+    if (driver->connection != connection) {
+        refuse("Connection closed\n", done);
+        return;
+    }
+    Logger::log_debug("SQLCommandService: restore_database called with client version: %s",
+                      client_version.c_str());
+    if (!connection->can_dump_and_restore()) {
+        refuse("Error: This connection cannot be restored with a vendor's tool\n", done);
+        return;
+    }
+    bool gzip = false;
+    try {
+        gzip = FileCompression::is_gzip(Gio::File::create_for_path(infile_path));
+    } catch (const Glib::Error&) {
+        gzip = false;
+    }
+    const std::string options =
+        connection->get_base_restore_command() == "pg_restore" ? with_verbose(extra_args) : extra_args;
+    if (conn->get_use_ssh_tunnel() == 1) {
+        refuse("SSH Error: The restore tools cannot reach a server through an SSH tunnel yet\n", done);
+        return;
+    }
+    Models::RestoreParamsModel params;
+    params.init(driver, conn, database, conn->get_db_host().value_or(""),
+                conn->get_db_port().value_or(""), password, infile_path, options, false,
+                client_version, gzip);
+    Logger::log_debug("SQLCommandService: RestoreParamsModel created with version: %s",
+                      client_version.c_str());
+    auto command = connection->restore_command(params);
+    Logger::log_debug("SQLCommandService: Restore command: %s", joined(command).c_str());
+    run_command(std::move(command), driver, password, std::move(done));
+}
+
+void SQLCommandService::run_command(std::vector<std::string> command,
+                                    const std::shared_ptr<Models::DriverModel>& driver,
+                                    const std::string& password, Done done)
+{
+    auto run = std::make_shared<Run>();
+    run->cancellable = Gio::Cancellable::create();
+    run->done = std::move(done);
+    current_cancellable_ = run->cancellable;
+
+    if (command.empty() || command[0].empty()) {
+        fail(run, "Error: The driver gave no command to run\n");
+        return;
+    }
+
+    // The environment of the program without any password in it, PATH as
+    // the program's own, and the private password file for PostgreSQL.
+    std::vector<std::string> environment;
+    for (const auto& name : Glib::listenv()) {
+        if (name == "PGPASSWORD" || name == "PGPASSFILE" || name == "MYSQL_PWD" || name == "PATH")
+            continue;
+        environment.push_back(name + "=" + Glib::getenv(name));
+    }
+    environment.push_back("PATH=" + Glib::getenv("PATH"));
+
+    const std::string driver_name =
+        driver && driver->conn ? driver->conn->get_db_driver().value_or("") : std::string();
+    const SecretKind kind = secret_kind(command[0], driver_name);
+    if (!password.empty() && kind != SecretKind::NONE) {
+        std::string error;
+        if (kind == SecretKind::PGPASS) {
+            run->secret_file = write_secret_file("pgpass", pgpass_line(password), run->secret_folder, error);
+            if (!run->secret_file.empty())
+                environment.push_back("PGPASSFILE=" + run->secret_file);
+        } else {
+            run->secret_file = write_secret_file("client.cnf", mysql_options(password), run->secret_folder, error);
+            if (!run->secret_file.empty()) {
+                // The option file must be the tool's first option.
+                const std::string option = "--defaults-file=" + run->secret_file;
+                if (command.size() > 1 && command[1].rfind("--defaults-file=", 0) == 0)
+                    command[1] = option;
+                else
+                    command.insert(command.begin() + 1, option);
+            }
+        }
+        if (run->secret_file.empty()) {
+            fail(run, "Error: " + error + "\n");
+            return;
+        }
+    }
+
+    std::vector<const gchar*> argv;
+    for (const auto& arg : command)
+        argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
+    std::vector<const gchar*> envp;
+    for (const auto& entry : environment)
+        envp.push_back(entry.c_str());
+    envp.push_back(nullptr);
+
+    GSubprocessLauncher* launcher = g_subprocess_launcher_new(
+        static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE));
+    g_subprocess_launcher_set_environ(launcher, const_cast<gchar**>(envp.data()));
+    g_subprocess_launcher_set_child_setup(launcher, child_setup, nullptr, nullptr);
+    GError* error = nullptr;
+    run->process = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
+    g_object_unref(launcher);
+    if (!run->process) {
+        const std::string message = error ? error->message : "The tool could not be started";
+        if (error)
+            g_error_free(error);
+        fail(run, "Error: " + message + "\n");
+        return;
+    }
+    if (const gchar* identifier = g_subprocess_get_identifier(run->process))
+        run->pid = static_cast<pid_t>(std::atoi(identifier));
+
+    std::weak_ptr<Run> weak = run;
+    run->cancel_handler = g_cancellable_connect(
+        run->cancellable->gobj(), G_CALLBACK(+[](GCancellable*, gpointer data) {
+            if (auto* target = static_cast<std::weak_ptr<Run>*>(data); auto locked = target->lock())
+                locked->kill_group();
+        }),
+        new std::weak_ptr<Run>(weak), [](gpointer data) { delete static_cast<std::weak_ptr<Run>*>(data); });
+
+    run->open_streams = 2;
+    for (GInputStream* pipe : {g_subprocess_get_stdout_pipe(run->process),
+                               g_subprocess_get_stderr_pipe(run->process)}) {
+        auto stream = Gio::DataInputStream::create(Glib::wrap(pipe, true));
+        stream->set_newline_type(Gio::DATA_STREAM_NEWLINE_TYPE_LF);
+        stream_lines(run, stream);
+    }
+}
+
+void SQLCommandService::stream_lines(const std::shared_ptr<Run>& run,
+                                     Glib::RefPtr<Gio::DataInputStream> stream)
+{
+    auto alive = alive_;
+    stream->read_line_async(
+        [this, alive, run, stream](Glib::RefPtr<Gio::AsyncResult>& result) {
+            std::string line;
+            bool more = false;
+            try {
+                more = stream->read_line_finish(result, line);
+            } catch (const Glib::Error&) {
+                more = false;
+            }
+            if (!*alive)
+                return;
+            if (!more) {
+                stream_ended(run);
+                return;
+            }
+            gchar* valid = g_utf8_make_valid(line.data(), static_cast<gssize>(line.size()));
+            signal_command_output_.emit(std::string(valid) + "\n");
+            g_free(valid);
+            stream_lines(run, stream);
+        },
+        run->cancellable);
+}
+
+void SQLCommandService::stream_ended(const std::shared_ptr<Run>& run)
+{
+    if (--run->open_streams > 0)
+        return;
+    auto alive = alive_;
+    struct Wait {
+        SQLCommandService* self;
+        std::shared_ptr<bool> alive;
+        std::shared_ptr<Run> run;
+    };
+    g_subprocess_wait_async(
+        run->process, run->cancellable->gobj(),
+        [](GObject*, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Wait> wait(static_cast<Wait*>(data));
+            GError* error = nullptr;
+            g_subprocess_wait_finish(wait->run->process, result, &error);
+            if (error)
+                g_error_free(error);
+            if (!*wait->alive) {
+                wait->run->kill_group();
+                wait->run->remove_secret();
+                return;
+            }
+            auto& run = wait->run;
+            g_cancellable_disconnect(run->cancellable->gobj(), run->cancel_handler);
+            run->cancel_handler = 0;
+            if (run->cancellable->is_cancelled()) {
+                wait->self->fail(run, "Command was cancelled\n");
+                return;
+            }
+            int status = 1;
+            if (g_subprocess_get_if_exited(run->process))
+                status = g_subprocess_get_exit_status(run->process);
+            run->remove_secret();
+            wait->self->signal_command_completed_.emit(status);
+            wait->self->finish(run);
+        },
+        new Wait{this, alive, run});
+}
+
+void SQLCommandService::fail(const std::shared_ptr<Run>& run, const std::string& line)
+{
+    if (run->process)
+        run->kill_group();
+    if (run->cancel_handler) {
+        g_cancellable_disconnect(run->cancellable->gobj(), run->cancel_handler);
+        run->cancel_handler = 0;
+    }
+    run->remove_secret();
+    signal_command_output_.emit(line);
+    signal_command_completed_.emit(-1);
+    finish(run);
+}
+
+void SQLCommandService::finish(const std::shared_ptr<Run>& run)
+{
+    if (run->finished)
+        return;
+    run->finished = true;
+    run->remove_secret();
+    if (current_cancellable_ == run->cancellable)
+        current_cancellable_.reset();
+    if (run->done)
+        run->done();
+}
+
+void SQLCommandService::cancel_current_command()
+{
+    if (auto cancellable = current_cancellable_) {
+        current_cancellable_.reset();
+        cancellable->cancel();
+    }
+}
+
+bool SQLCommandService::is_command_available(const std::string& command)
+{
+    gchar** argv = nullptr;
+    if (!g_shell_parse_argv(("which " + command).c_str(), nullptr, &argv, nullptr))
+        return false;
+    gchar* out = nullptr;
+    GError* error = nullptr;
+    const gboolean started = g_spawn_sync(nullptr, argv, nullptr,
+                                          static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL),
+                                          nullptr, nullptr, &out, nullptr, nullptr, &error);
+    g_strfreev(argv);
+    if (!started) {
+        printf("Error: %s \n", error->message);
+        g_error_free(error);
+        return false;
+    }
+    const bool found = out && *out;
+    g_free(out);
+    return found;
+}
+
+std::string SQLCommandService::with_verbose(const std::string& args)
+{
+    bool blank = true;
+    std::string piece;
+    auto is_flag = [](const std::string& p) { return p == "--verbose" || p == "-v"; };
+    for (char c : args + " ") {
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (is_flag(piece))
+                return args;
+            piece.clear();
+        } else {
+            blank = false;
+            piece += c;
+        }
+    }
+    return blank ? "--verbose" : args + " --verbose";
+}
+
+std::optional<std::string> SQLCommandService::postgresql_tool_version(
+    const std::string& server_info, const std::vector<std::string>& versions)
+{
+    GRegex* regex = g_regex_new("PostgreSQL (\\d+)(?:\\.(\\d+))?", G_REGEX_OPTIMIZE, GRegexMatchFlags(0), nullptr);
+    GMatchInfo* match = nullptr;
+    const bool found = g_regex_match(regex, server_info.c_str(), GRegexMatchFlags(0), &match);
+    long major = 0, minor = 0;
+    if (found) {
+        gchar* first = g_match_info_fetch(match, 1);
+        gchar* second = g_match_info_fetch(match, 2);
+        major = std::strtol(first, nullptr, 10);
+        minor = second && *second ? std::strtol(second, nullptr, 10) : 0;
+        g_free(first);
+        g_free(second);
+    }
+    g_match_info_free(match);
+    g_regex_unref(regex);
+    if (!found)
+        return std::nullopt;
+
+    long limit = -1; // no limit
+    if (major <= 8 || (major == 9 && minor <= 1))
+        limit = 14;
+    else if (major <= 16)
+        limit = 16;
+    std::optional<std::string> best;
+    long best_major = -1;
+    for (const auto& version : versions) {
+        const long candidate = std::strtol(version.c_str(), nullptr, 10);
+        if (candidate > best_major && (limit < 0 || candidate <= limit)) {
+            best = version;
+            best_major = candidate;
+        }
+    }
+    return best;
+}
+
+} // namespace Ostrel::Services

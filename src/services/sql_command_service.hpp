@@ -1,0 +1,87 @@
+#pragma once
+
+#include <giomm.h>
+#include <sigc++/sigc++.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Ostrel {
+class SQLDatabase;
+}
+namespace Ostrel::Models {
+class DriverModel;
+}
+
+namespace Ostrel::Services {
+
+class PasswordService;
+
+// Runs a database vendor's dump or restore tool for an open connection and
+// streams its messages line by line. The tool is started from the argument
+// vector its driver builds, never through a shell, in a process group of its
+// own that a cancellation kills as a whole. The password reaches the tool
+// only through a private file (a PostgreSQL password file named by
+// PGPASSFILE, or a MySQL option file named with "--defaults-file="), mode
+// 0600 in a folder of mode 0700, removed when the run ends however it ends.
+//
+// Every run that starts ends with exactly one "command-completed": the
+// tool's exit status, or -1 when the run failed before or instead of one.
+class SQLCommandService {
+public:
+    using Done = std::function<void()>;
+
+    explicit SQLCommandService(std::shared_ptr<PasswordService> passwords = nullptr);
+    ~SQLCommandService();
+    SQLCommandService(const SQLCommandService&) = delete;
+    SQLCommandService& operator=(const SQLCommandService&) = delete;
+
+    // "command-output": one line, always ending in "\n".
+    sigc::signal<void(const std::string&)>& signal_command_output() { return signal_command_output_; }
+    // "command-completed": the exit status, or -1.
+    sigc::signal<void(int)>& signal_command_completed() { return signal_command_completed_; }
+
+    // `done` runs on the main loop once the run has finished.
+    void dump_database(const std::shared_ptr<Models::DriverModel>& driver,
+                       const std::shared_ptr<SQLDatabase>& database, const std::string& outfile_path,
+                       const std::string& extra_args, const std::string& client_version, bool gzip,
+                       Done done = {});
+    void restore_database(const std::shared_ptr<Models::DriverModel>& driver,
+                          const std::shared_ptr<SQLDatabase>& database,
+                          const std::string& infile_path, const std::string& extra_args,
+                          const std::string& client_version, Done done = {});
+    // Runs one tool from its argument vector and streams it.
+    void run_command(std::vector<std::string> command,
+                     const std::shared_ptr<Models::DriverModel>& driver, const std::string& password,
+                     Done done = {});
+    void cancel_current_command();
+
+    // True when "which" finds the command.
+    static bool is_command_available(const std::string& command);
+    // `args` with "--verbose" added unless it holds "--verbose" or "-v".
+    static std::string with_verbose(const std::string& args);
+    // The highest tool version in `versions` that suits the server.
+    static std::optional<std::string> postgresql_tool_version(const std::string& server_info,
+                                                              const std::vector<std::string>& versions);
+
+private:
+    struct Run;
+    void stream_lines(const std::shared_ptr<Run>& run, Glib::RefPtr<Gio::DataInputStream> stream);
+    void stream_ended(const std::shared_ptr<Run>& run);
+    void fail(const std::shared_ptr<Run>& run, const std::string& line);
+    void finish(const std::shared_ptr<Run>& run);
+    // Output and -1 for a run that cannot start, then `done`.
+    void refuse(const std::string& line, const Done& done);
+    std::string database_password(const std::shared_ptr<Models::DriverModel>& driver);
+
+    std::shared_ptr<PasswordService> passwords_;
+    Glib::RefPtr<Gio::Cancellable> current_cancellable_;
+    std::shared_ptr<bool> alive_;
+    sigc::signal<void(const std::string&)> signal_command_output_;
+    sigc::signal<void(int)> signal_command_completed_;
+};
+
+} // namespace Ostrel::Services
