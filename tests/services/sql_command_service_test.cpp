@@ -82,17 +82,6 @@ protected:
         g_chmod((bin + "/" + name).c_str(), 0700);
         path.emplace("PATH", bin + ":" + Glib::getenv("PATH"));
     }
-    std::vector<std::string> private_folders() const
-    {
-        std::vector<std::string> found;
-        if (GDir* dir = g_dir_open(g_get_user_runtime_dir(), 0, nullptr)) {
-            while (const gchar* name = g_dir_read_name(dir))
-                if (g_str_has_prefix(name, "ostrel-tool-"))
-                    found.push_back(name);
-            g_dir_close(dir);
-        }
-        return found;
-    }
     std::string bin;
     std::optional<ScopedEnv> path;
 };
@@ -235,7 +224,6 @@ TEST_F(SQLCommandTest, MySQLToolsGetAPrivateOptionFileAsTheirFirstOption)
     fake_tool("mariadb-dump",
               "f=${1#--defaults-file=}\necho \"first=$1\"\nstat -c 'mode=%a' \"$f\"\ncat \"$f\"\n"
               "echo \"rest=$2 $3\"\nexit 2\n");
-    const auto folders_before = private_folders();
     SQLCommandService service;
     Recorder recorder(service);
     ASSERT_TRUE(run(service, {"mariadb-dump", "-u", "root"}, facade("MariaDB"), "a\"b\\c #d\n"));
@@ -246,13 +234,18 @@ TEST_F(SQLCommandTest, MySQLToolsGetAPrivateOptionFileAsTheirFirstOption)
     EXPECT_NE(recorder.output.find("rest=-u root\n"), std::string::npos);
     EXPECT_EQ(recorder.completions, std::vector<int>{2});
     const std::string first = recorder.output.substr(0, recorder.output.find('\n'));
-    EXPECT_FALSE(exists(first.substr(std::string("first=--defaults-file=").size())));
+    const std::string option_file = first.substr(std::string("first=--defaults-file=").size());
+    EXPECT_FALSE(exists(option_file));
+    // Its private folder went with it (other tests may have folders of their own).
+    gchar* folder = g_path_get_dirname(option_file.c_str());
+    EXPECT_EQ(std::string(folder).rfind(std::string(g_get_user_runtime_dir()) + "/ostrel-tool-", 0), 0u) << folder;
+    EXPECT_FALSE(exists(folder));
+    g_free(folder);
 
     // No password: no option file at all.
     Recorder none(service);
     ASSERT_TRUE(run(service, {"mariadb-dump", "-u", "root"}, facade("MariaDB"), ""));
     EXPECT_EQ(none.output.rfind("first=-u\n", 0), 0u) << none.output;
-    EXPECT_EQ(private_folders(), folders_before);
 }
 
 } // namespace
