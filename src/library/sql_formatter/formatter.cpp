@@ -368,17 +368,22 @@ void Formatter::format_open_parentheses(const Token& token)
     const auto i = static_cast<std::size_t>(index_);
     if (i > 0) {
         const Token& previous = *tokens_[i - 1];
+        // The indentation of a line that an outer parenthesis has just
+        // broken stays: the layout must not depend on the input's white space.
+        std::size_t last = out_.find_last_not_of(" \t");
+        const bool fresh_line = last != std::string::npos && out_[last] == '\n';
         switch (previous.type) {
         case TT::TOKEN_TYPE_OPEN_PAREN:
         case TT::TOKEN_TYPE_COMMENT:
         case TT::TOKEN_TYPE_OPERATOR:
         case TT::TOKEN_TYPE_RESERVED_NEWLINE:
         case TT::TOKEN_TYPE_WORD:
-            trim();
+            if (!fresh_line)
+                trim();
             break;
         case TT::TOKEN_TYPE_RESERVED:
             // MySQL reads a built-in function name followed by a space as a name.
-            if (rules_.attached_reserved_calls)
+            if (rules_.attached_reserved_calls && !fresh_line)
                 trim();
             break;
         default:
