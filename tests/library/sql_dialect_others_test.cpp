@@ -52,8 +52,9 @@ TEST(SQLDialectOthers, SharedLists)
     const RedshiftDialect redshift;
     const TSQLDialect tsql;
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        if (i != 5)
+        if (i != 5) {
             EXPECT_EQ(slots[i](maria), slots[i](mysql)) << "slot " << i;
+        }
     }
     EXPECT_EQ(redshift.reserved_words(), mysql.reserved_words());
     EXPECT_EQ(tsql.reserved_new_line_words(), redshift.reserved_new_line_words());
