@@ -39,7 +39,7 @@ std::string collapse_upper(const std::string& text)
 // characters until it does not.
 void Formatter::choose_tabular_pad(std::string_view sql)
 {
-    tabular_pad_ = "\x01";
+    tabular_pad_.assign(1, '\x01');
     while (sql.find(tabular_pad_) != std::string_view::npos)
         tabular_pad_.append(tabular_pad_.size(), '\x02');
 }
@@ -65,12 +65,17 @@ std::string Formatter::to_tabular_format(const std::string& keyword) const
         tail = keyword.substr(space + 1);
         has_tail = true;
     }
+    std::string result;
     const long length = char_count(head);
-    if (length <= 8) {
-        const std::string pad = tabular_padding(static_cast<int>(9 - length));
-        head = indent_style_ == Models::OSTREL_MODELS_INDENT_STYLE_TABULAR_RIGHT ? pad + head : head + pad;
+    const std::string pad = length <= 8 ? tabular_padding(static_cast<int>(9 - length)) : std::string();
+    const bool right = indent_style_ == Models::OSTREL_MODELS_INDENT_STYLE_TABULAR_RIGHT;
+    result.append(right ? pad : head);
+    result.append(right ? head : pad);
+    if (has_tail) {
+        result.push_back(' ');
+        result.append(tail);
     }
-    return has_tail ? head + " " + tail : head;
+    return result;
 }
 
 bool Formatter::is_tabular_newline_word(const Token& token)
