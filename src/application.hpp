@@ -2,9 +2,17 @@
 
 #include <gtkmm.h>
 
+#include <memory>
 #include <vector>
 
 namespace Ostrel {
+
+namespace Services {
+class BellService;
+class PasswordService;
+class QueryService;
+class SettingService;
+} // namespace Services
 
 class Window;
 
@@ -30,8 +38,21 @@ protected:
     void on_window_added(Gtk::Window* window) override;
     void on_window_removed(Gtk::Window* window) override;
 
+    // The process-wide services, created before any window.
+    const std::shared_ptr<Services::SettingService>& setting_service() const { return setting_service_; }
+    const std::shared_ptr<Services::PasswordService>& password_service() const { return password_service_; }
+    const std::shared_ptr<Services::QueryService>& query_service() const { return query_service_; }
+    const std::shared_ptr<Services::BellService>& bell_service() const { return bell_service_; }
+
 private:
+    void create_services();
+    void wait_for_keyring();
+
     std::vector<std::string> args_;
+    std::shared_ptr<Services::PasswordService> password_service_;
+    std::shared_ptr<Services::SettingService> setting_service_;
+    std::shared_ptr<Services::QueryService> query_service_;
+    std::shared_ptr<Services::BellService> bell_service_;
     std::vector<Window*> windows_;
 };
 

@@ -35,36 +35,41 @@ std::string window_of(GPid pid)
     return {};
 }
 
-struct LaunchCase {
-    const char* name;
-    std::vector<const char*> flags;
-    bool expect_debug_output;
+// What one run of the program did.
+struct ProgramRun {
+    bool shown = false;
+    bool finished = false;
+    int exit_status = -1;
+    std::string stdout_text;
 };
 
-void PrintTo(const LaunchCase& launch, std::ostream* out)
+// Starts the real program (with `home` as its home folder when given), waits
+// for its window, closes the window the way a user would and waits for the
+// process to end.
+ProgramRun run_program(const std::vector<const char*>& flags, const std::string& home = {})
 {
-    *out << launch.name;
-}
-
-class ProgramLaunch : public ::testing::TestWithParam<LaunchCase> {};
-
-// Starts the real program, waits for its window, closes the window the way
-// a user would and expects a clean exit; debug lines appear only with -d.
-TEST_P(ProgramLaunch, OpensItsWindowAndQuitsCleanlyWhenItCloses)
-{
-    OSTREL_REQUIRE_ENV(display, "DISPLAY");
+    ProgramRun run;
     std::vector<const char*> argv{OSTREL_BINARY};
-    argv.insert(argv.end(), GetParam().flags.begin(), GetParam().flags.end());
+    argv.insert(argv.end(), flags.begin(), flags.end());
     argv.push_back(nullptr);
 
+    GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
+    if (!home.empty()) {
+        g_subprocess_launcher_setenv(launcher, "HOME", home.c_str(), TRUE);
+    }
     GError* error = nullptr;
-    GSubprocess* process = g_subprocess_newv(argv.data(), G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error);
-    ASSERT_NE(process, nullptr) << error->message;
+    GSubprocess* process = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
+    g_object_unref(launcher);
+    if (!process) {
+        ADD_FAILURE() << error->message;
+        g_error_free(error);
+        return run;
+    }
     const GPid pid = std::stoi(g_subprocess_get_identifier(process));
 
     std::string window;
-    const bool shown = Ostrel::Test::wait_until([&] { return !(window = window_of(pid)).empty(); });
-    if (shown) {
+    run.shown = Ostrel::Test::wait_until([&] { return !(window = window_of(pid)).empty(); });
+    if (run.shown) {
         command_output("wmctrl -i -c " + window);
     } else {
         g_subprocess_force_exit(process);
@@ -78,32 +83,54 @@ TEST_P(ProgramLaunch, OpensItsWindowAndQuitsCleanlyWhenItCloses)
         g_cancellable_cancel(timeout);
     });
     GBytes* out = nullptr;
-    const bool finished = g_subprocess_communicate(process, nullptr, timeout, &out, nullptr, &error);
+    run.finished = g_subprocess_communicate(process, nullptr, timeout, &out, nullptr, nullptr);
     g_cancellable_cancel(timeout);
     watchdog.join();
     g_object_unref(timeout);
-    if (!finished) {
+    if (!run.finished) {
         g_subprocess_force_exit(process);
     }
-
-    EXPECT_TRUE(shown) << "no window titled Ostrel appeared";
-    ASSERT_TRUE(finished) << "the program did not quit after its window closed";
     g_subprocess_wait(process, nullptr, nullptr);
-    EXPECT_TRUE(g_subprocess_get_if_exited(process));
-    EXPECT_EQ(g_subprocess_get_exit_status(process), 0);
-
-    gsize size = 0;
-    const char* data = out ? static_cast<const char*>(g_bytes_get_data(out, &size)) : nullptr;
-    const std::string stdout_text = data ? std::string(data, size) : std::string();
-    if (GetParam().expect_debug_output) {
-        EXPECT_EQ(stdout_text.rfind("[DEBUG] [", 0), 0u) << stdout_text;
-    } else {
-        EXPECT_EQ(stdout_text, "");
+    if (g_subprocess_get_if_exited(process)) {
+        run.exit_status = g_subprocess_get_exit_status(process);
     }
     if (out) {
+        gsize size = 0;
+        const char* data = static_cast<const char*>(g_bytes_get_data(out, &size));
+        run.stdout_text.assign(data ? data : "", data ? size : 0);
         g_bytes_unref(out);
     }
     g_object_unref(process);
+    return run;
+}
+
+struct LaunchCase {
+    const char* name;
+    std::vector<const char*> flags;
+    bool expect_debug_output;
+};
+
+void PrintTo(const LaunchCase& launch, std::ostream* out)
+{
+    *out << launch.name;
+}
+
+class ProgramLaunch : public ::testing::TestWithParam<LaunchCase> {};
+
+// The window opens, closing it ends the process cleanly, and debug lines
+// appear only with -d.
+TEST_P(ProgramLaunch, OpensItsWindowAndQuitsCleanlyWhenItCloses)
+{
+    OSTREL_REQUIRE_ENV(display, "DISPLAY");
+    const ProgramRun run = run_program(GetParam().flags);
+    EXPECT_TRUE(run.shown) << "no window titled Ostrel appeared";
+    ASSERT_TRUE(run.finished) << "the program did not quit after its window closed";
+    EXPECT_EQ(run.exit_status, 0);
+    if (GetParam().expect_debug_output) {
+        EXPECT_EQ(run.stdout_text.rfind("[DEBUG] [", 0), 0u) << run.stdout_text;
+    } else {
+        EXPECT_EQ(run.stdout_text, "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, ProgramLaunch,
@@ -111,5 +138,31 @@ INSTANTIATE_TEST_SUITE_P(Flags, ProgramLaunch,
                                            LaunchCase{"ShortDebugFlag", {"-d"}, true},
                                            LaunchCase{"LongDebugFlag", {"--debug"}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// With a saved connection, start-up stores the keyring placeholder before the
+// first window (so a locked keyring is unlocked then) and loads the settings
+// folder without losing the saved connection.
+TEST(ProgramStartUp, SavedConnectionsMakeTheKeyringAnswerBeforeTheWindow)
+{
+    OSTREL_REQUIRE_ENV(display, "DISPLAY");
+    OSTREL_REQUIRE_ENV(keyring, "OSTREL_TEST_KEYRING");
+    gchar* dir = g_dir_make_tmp("ostrel-home-XXXXXX", nullptr);
+    ASSERT_NE(dir, nullptr);
+    const std::string home = dir;
+    g_free(dir);
+    const std::string settings = home + "/.ostrel/settings";
+    g_mkdir_with_parents(settings.c_str(), 0700);
+    const std::string connections =
+        R"({"objects":[{"id":"c1","name":"Sales","db-driver":"PostgreSQL"}]})";
+    ASSERT_TRUE(g_file_set_contents((settings + "/connections.json").c_str(), connections.c_str(), -1, nullptr));
+    command_output("secret-tool clear id com type ostrel");
+
+    const ProgramRun run = run_program({}, home);
+    EXPECT_TRUE(run.shown);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(command_output("secret-tool lookup id com type ostrel"), "Ostrel");
+    EXPECT_NE(Ostrel::Test::read_file(settings + "/connections.json").find("\"Sales\""), std::string::npos);
+    command_output("rm -rf " + home);
+}
 
 } // namespace
