@@ -437,7 +437,13 @@ ConnectionUrlReading ConnectionUrl::read(const std::string& url)
     std::vector<std::string> segments;
     if (!parts.path.empty())
         segments = split(parts.path, '/');
-    const QueryMap query = read_query(parts.query);
+    // The query as written: the parser's normalised form would already have
+    // decoded some escapes, and keys are lower-cased before decoding.
+    std::optional<std::string> raw_query;
+    if (const std::size_t mark = url.find('?'); parts.query && mark != std::string::npos)
+        raw_query = url.substr(mark + 1, url.find('#', mark) == std::string::npos ? std::string::npos
+                                                                                 : url.find('#', mark) - mark - 1);
+    const QueryMap query = read_query(raw_query);
 
     // A connection already saved.
     if (words[0] == "ostrel") {
@@ -561,8 +567,8 @@ ConnectionUrlReading ConnectionUrl::read(const std::string& url)
             if (mongo) {
                 std::vector<std::string> rest(segments.begin() + 1, segments.end());
                 std::string mongo_url = "mongodb://" + Utils::join(rest, "/");
-                if (parts.query)
-                    mongo_url += "?" + *parts.query;
+                if (raw_query)
+                    mongo_url += "?" + *raw_query;
                 db_password = build_mongodb_url(conn, mongo_url);
             }
             reading.store_secrets = true;
