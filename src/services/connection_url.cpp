@@ -7,6 +7,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -416,8 +417,26 @@ ConnectionUrlReading ConnectionUrl::read(const std::string& url)
         return reading;
     }
 
+    // MongoDB's own form may list several hosts ("h1:27017,h2:27017"),
+    // which no general URI parser reads: parse with one stand-in host and
+    // keep the list as the host.
+    std::string parse_text = url;
+    std::optional<std::string> host_list;
+    if (const std::size_t start = url.find("://");
+        start != std::string::npos && Utils::ascii_lower(url.substr(0, start)).rfind("mongodb", 0) == 0) {
+        const std::size_t authority = start + 3;
+        const std::size_t end = std::min(url.find_first_of("/?#", authority), url.size());
+        const std::string text = url.substr(authority, end - authority);
+        const std::size_t at = text.rfind('@');
+        const std::size_t hosts = at == std::string::npos ? 0 : at + 1;
+        if (text.find(',', hosts) != std::string::npos) {
+            host_list = text.substr(hosts);
+            parse_text = url.substr(0, authority + hosts) + "hosts" + url.substr(end);
+        }
+    }
+
     UriParts parts;
-    switch (parse_uri(url, parts)) {
+    switch (parse_uri(parse_text, parts)) {
     case UriProblem::NONE:
         break;
     case UriProblem::BAD_PORT:
@@ -427,6 +446,22 @@ ConnectionUrlReading ConnectionUrl::read(const std::string& url)
         reading.error = "The text is not a connection URL: it must begin with the database kind and \"://\", "
                         "for example postgresql://user@host/database.";
         return reading;
+    }
+    if (host_list) {
+        for (const std::string& host : split(*host_list, ',')) {
+            const std::size_t close = host.rfind(']');
+            const std::size_t colon = host.find(':', close == std::string::npos ? 0 : close);
+            const std::string port = colon == std::string::npos ? std::string() : host.substr(colon + 1);
+            const std::optional<int> number = whole_int(port);
+            if (host.empty() || (colon != std::string::npos &&
+                                 (port.empty() || port.find_first_not_of("0123456789") != std::string::npos ||
+                                  !number || *number > 65535))) {
+                reading.error = "The connection URL has a port that is not a number from 0 to 65535.";
+                return reading;
+            }
+        }
+        parts.host = *host_list;
+        parts.port = -1;
     }
     if (parts.scheme == "file") {
         reading.error = "A file URL is not a connection URL.";

@@ -193,6 +193,10 @@ TEST(ConnectionUrlRead, KindsOptionsAndSecrets)
         {"mongodb+srv://u:p@cluster.example.net/db?retryWrites=true&name=S",
          {{"use-ssh-tunnel", "0"}, {"db-host", "cluster.example.net"}, {"name", "S"}},
          "mongodb+srv://u:p@cluster.example.net/db?retryWrites=true"},
+        {"mongodb://u:p@h1:27017,h2:27018/db?replicaSet=rs0&env=dev",
+         {{"db-host", "h1:27017,h2:27018"}, {"db-port", ""}, {"db-name", "db"}, {"tag", "dev"}, {"db-url", ""}},
+         "mongodb://u:p@h1:27017,h2:27018/db?replicaSet=rs0"},
+        {"mongodb://h1,h2:1/db", {{"db-host", "h1,h2:1"}, {"db-url", "mongodb://h1,h2:1/db"}}, "mongodb://h1,h2:1/db"},
         {"mongodb+ssh://s@j/u:p@h:27018/db?replicaSet=r&name=X",
          {{"use-ssh-tunnel", "1"}, {"db-port", "27018"}, {"db-user", ""}, {"name", "X"}},
          "mongodb://u:p@h:27018/db?replicaSet=r"},
@@ -254,7 +258,7 @@ TEST(ConnectionUrlRead, BadUrlsGiveASentenceAndStoreNothing)
         {"postgresql+ssh+x://s@j/u@h/d", "+ssh"},
         {"postgresql+ssh://s:Sup3rS3cret@j//d", "no database server"},
         {"postgresql+ssh://s@j/u:Sup3rS3cret@h:xx/d", "port"},
-        {"mongodb://u:Sup3rS3cret@h1:27017,h2:27017/db", "port"},
+        {"mongodb://u:Sup3rS3cret@h1:27017,h2:x/db", "port"},
     };
     for (const auto& [url, words] : cases) {
         SCOPED_TRACE(url);
