@@ -5,6 +5,7 @@
 #include "logger.hpp"
 #include "services/password_secret_store.hpp"
 #include "services/rn_cryptor_v3.hpp"
+#include "services/theme_catalog.hpp"
 
 #include <gio/gio.h>
 #include <giomm/error.h>
@@ -176,6 +177,8 @@ SettingService::~SettingService()
     for (auto& hook : model_hooks_)
         hook.disconnect();
     appearance_connection_.disconnect();
+    if (system_theme_apply_id_)
+        g_source_remove(system_theme_apply_id_);
 }
 
 std::shared_ptr<SettingService> SettingService::create(const std::string& dir, Options options)
@@ -204,6 +207,7 @@ void SettingService::load()
 
     theme_service = std::make_shared<ThemeService>();
     theme_service->read_system_preference();
+    reload_theme_repositories();
 
     parse_setting_data(read_store_file(settings_file));
     theme_service->resolve_dark(*settings);
@@ -218,6 +222,7 @@ void SettingService::load()
     parse_connection_data(read_store_file(connections_file));
     sort_root_groups_and_connections();
     cleanup_data();
+    color_scheme_service = std::make_shared<ColorSchemeService>(setting_dir_);
 
     is_loaded_ = true;
     init_color_schemes();
@@ -368,9 +373,9 @@ void SettingService::restore_defaults()
     settings = SettingModel::get_defaults();
 
     if (kept->get_themes()) {
-        auto themes = ThemeService::copy_tables(settings->get_themes());
+        auto themes = ThemeCatalog::copy_tables(settings->get_themes());
         for (const auto& [id, entry] : *kept->get_themes())
-            if (!ThemeService::is_system(id))
+            if (!ThemeCatalog::is_system(id))
                 (*themes)[id] = entry;
         settings->set_themes(themes);
     }
@@ -1477,6 +1482,8 @@ void SettingService::init_color_schemes()
         return;
     if (legacy_theme_id_)
         settings->set_theme_id(legacy_theme_id_);
+    if (color_scheme_service)
+        color_scheme_service->migrate_legacy_schemes(*settings);
     settings->set_theme_color_key_version(1);
 }
 
@@ -1488,11 +1495,34 @@ void SettingService::setup_theme_change_listener()
         if (auto self = weak.lock())
             self->apply_theme(OSTREL_SERVICES_THEME_REFRESH_CHANGED);
     });
+    if (!Glib::getenv("APPIMAGE").empty()) {
+        theme_service->setup_dconf_monitoring();
+    } else if (options_.watch_toolkit_theme) {
+        options_.watch_toolkit_theme([weak]() {
+            if (auto self = weak.lock())
+                self->on_toolkit_theme_changed();
+        });
+    }
+}
+
+void SettingService::on_toolkit_theme_changed()
+{
+    if (theme_service->get_is_applying() || system_theme_apply_id_ != 0)
+        return;
+    system_theme_apply_id_ = g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer data) -> gboolean {
+            auto* self = static_cast<SettingService*>(data);
+            self->system_theme_apply_id_ = 0;
+            self->apply_theme(OSTREL_SERVICES_THEME_REFRESH_FORCE);
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
 }
 
 void SettingService::apply_theme(ThemeRefresh refresh)
 {
-    if (theme_service->apply(*settings, refresh))
+    if (theme_service->apply(*settings, color_scheme_service.get(), refresh))
         signal_theme_changed_.emit();
 }
 
@@ -1512,9 +1542,9 @@ bool SettingService::select_theme(const std::string& theme_id)
 
 bool SettingService::edit_themes(const ThemeEdit& edit)
 {
-    auto themes = ThemeService::copy_tables(settings->get_themes());
-    auto built_in = ThemeService::copy_tables(settings->get_built_in_theme_overrides());
-    auto repository = ThemeService::copy_tables(settings->get_repository_theme_overrides());
+    auto themes = ThemeCatalog::copy_tables(settings->get_themes());
+    auto built_in = ThemeCatalog::copy_tables(settings->get_built_in_theme_overrides());
+    auto repository = ThemeCatalog::copy_tables(settings->get_repository_theme_overrides());
     auto light = settings->get_default_light_theme();
     auto dark = settings->get_default_dark_theme();
     auto theme_id = settings->get_theme_id();
@@ -1554,12 +1584,81 @@ bool SettingService::edit_theme_list(const ThemeEdit& edit)
     return true;
 }
 
+bool SettingService::set_theme_color(const std::string& key, const ThemeColor& color)
+{
+    std::string id = theme_service->get_effective_id();
+    return edit_themes([&]() { ThemeCatalog::set_color(*settings, id, key, color); });
+}
+
+bool SettingService::reset_theme_color(const std::string& key)
+{
+    std::string id = theme_service->get_effective_id();
+    return edit_themes([&]() { ThemeCatalog::reset_color(*settings, id, key); });
+}
+
+bool SettingService::rename_theme(const std::string& theme_id, const std::string& name)
+{
+    return edit_theme_list([&]() { ThemeCatalog::rename_custom(*settings, theme_id, name); });
+}
+
+bool SettingService::duplicate_theme(const std::string& theme_id)
+{
+    return edit_theme_list([&]() { ThemeCatalog::duplicate(*settings, theme_id); });
+}
+
+bool SettingService::delete_theme(const std::string& theme_id)
+{
+    return edit_theme_list([&]() { ThemeCatalog::delete_custom(*settings, theme_id); });
+}
+
+bool SettingService::import_themes(const ThemeRecordList& themes)
+{
+    if (themes.empty())
+        return true;
+    return edit_theme_list([&]() { ThemeCatalog::add_or_replace_custom(*settings, themes); });
+}
+
+bool SettingService::set_auto_default_theme(const std::string& theme_id)
+{
+    return edit_themes([&]() { ThemeCatalog::set_auto_default(*settings, theme_id); });
+}
+
+void SettingService::reload_theme_repositories()
+{
+    ThemeCatalog::set_repositories(ThemeRepository::load_all(theme_repository_dir_));
+}
+
+void SettingService::install_theme_repository(const ThemeRepository::Ptr& repository,
+                                              const ThemeRepository::FileMap& files)
+{
+    if (!repository) {
+        g_warning("SettingService::install_theme_repository: no repository given.");
+        return;
+    }
+    repository->install(theme_repository_dir_, files);
+    reload_theme_repositories();
+    signal_theme_list_changed_.emit();
+    apply_theme(OSTREL_SERVICES_THEME_REFRESH_FORCE);
+}
+
+void SettingService::delete_theme_repository(const std::string& name)
+{
+    auto repository = ThemeCatalog::find_repository(name);
+    if (!repository)
+        return;
+    repository->trash();
+    reload_theme_repositories();
+    if (!edit_themes([&]() { ThemeCatalog::forget_repository(*settings, name); }))
+        apply_theme(OSTREL_SERVICES_THEME_REFRESH_CHANGED);
+    signal_theme_list_changed_.emit();
+}
+
 bool SettingService::restore_theme_defaults()
 {
     auto fonts = SettingModel::create();
     ThemeService::copy_fonts(*settings, *fonts);
     bool saved = edit_themes([this]() {
-        ThemeService::reset_color_changes(*settings);
+        ThemeCatalog::reset_color_changes(*settings);
         ThemeService::copy_fonts(*SettingModel::get_defaults(), *settings);
     });
     if (!saved) {

@@ -6,6 +6,9 @@
 #include "models/connection_secret_store.hpp"
 #include "models/connection_tag_model.hpp"
 #include "models/setting_model.hpp"
+#include "services/color_scheme_service.hpp"
+#include "services/theme_catalog.hpp"
+#include "services/theme_repository.hpp"
 #include "services/theme_service.hpp"
 
 #include <glib.h>
@@ -68,6 +71,10 @@ public:
         // ConnectionModel::set_secret_store(); null: one over a new
         // PasswordService.
         std::shared_ptr<Models::ConnectionSecretStore> secret_store;
+        // Calls its argument whenever the toolkit's theme name changes (the
+        // application connects it to the toolkit's settings); empty: the
+        // toolkit's theme is not followed.
+        std::function<void(std::function<void()> changed)> watch_toolkit_theme;
     };
 
     // A loaded service for the home folder `dir`. While loading (after the
@@ -96,6 +103,8 @@ public:
     // What the connection list selects at its next reload.
     ConnectionPtr last_edited_connection;
     std::shared_ptr<ThemeService> theme_service;
+    // Made once the connections are read; null before.
+    std::shared_ptr<ColorSchemeService> color_scheme_service;
 
     // ---- Folders ----
     const std::string& get_app_dir() const { return app_dir_; }
@@ -266,6 +275,35 @@ public:
     bool set_sidebar_font(const std::string& family, const std::string& face, int32_t size);
     bool set_console_font(const std::string& family, const std::string& face, int32_t size);
     void update_progress_bar_style(Models::ProgressBarStyle style);
+    // The colour edits act on the theme in effect (for "Auto" the default
+    // light or dark theme that shows). Each of these, down to
+    // delete_theme(), is one edit transaction (below); false only when the
+    // settings file could not be written, in which case nothing changed.
+    bool set_theme_color(const std::string& key, const ThemeColor& color);
+    bool reset_theme_color(const std::string& key);
+    bool rename_theme(const std::string& theme_id, const std::string& name);
+    bool duplicate_theme(const std::string& theme_id);
+    bool delete_theme(const std::string& theme_id);
+    // Adds the themes read from theme files as custom themes (replacing
+    // custom themes of the same name); an empty list changes nothing.
+    bool import_themes(const ThemeRecordList& themes);
+    bool set_auto_default_theme(const std::string& theme_id);
+    // Installs the files as a theme repository, reloads the installed
+    // repositories, emits "theme-list-changed" and applies the theme again
+    // (forced). The settings file is not written. Throws Glib::Error with
+    // nothing changed when the install fails.
+    void install_theme_repository(const ThemeRepository::Ptr& repository, const ThemeRepository::FileMap& files);
+    // Moves the installed repository of that name to the trash, reloads the
+    // repositories and forgets its colour changes and choices; nothing for
+    // an unknown name. Throws Glib::Error when the trash fails.
+    void delete_theme_repository(const std::string& name);
+    // Re-reads the repositories folder and hands the result to the catalogue.
+    void reload_theme_repositories();
+    // A change of the toolkit's theme name: one forced apply from an idle
+    // callback, unless a theme is being applied or one is already pending.
+    void on_toolkit_theme_changed();
+    bool get_theme_apply_pending() const { return system_theme_apply_id_ != 0; }
+
     // Snapshot, edit, save settings, apply; on a failed save the snapshot is
     // written back and false returned.
     bool edit_themes(const ThemeEdit& edit);
@@ -352,6 +390,7 @@ private:
 
     std::vector<sigc::connection> model_hooks_;
     sigc::connection appearance_connection_;
+    guint system_theme_apply_id_ = 0;
 
     sigc::signal<void(const std::string&)> signal_notify_;
     sigc::signal<void()> signal_connection_changed_;

@@ -2,12 +2,16 @@
 
 #include "models/setting_model.hpp"
 
+#include <gio/gio.h>
 #include <sigc++/sigc++.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace Ostrel::Services {
+
+class ColorSchemeService;
 
 // How apply() treats a look that equals the installed one.
 enum ThemeRefresh : int {
@@ -17,31 +21,26 @@ enum ThemeRefresh : int {
     OSTREL_SERVICES_THEME_REFRESH_FORCE = 1,
 };
 
-// The theme in effect and whether it is dark. The core part decides which
-// theme shows; drawing it (style sheet, editor colours) is the job of an
-// installer that the user interface hands over with set_installer().
+// The theme in effect and whether it is dark. The core part resolves the
+// theme through the catalogue and decides when it must be installed; making
+// and installing its style sheet and editor scheme is the job of hooks that
+// the user interface hands over with set_installer().
 class ThemeService {
 public:
-    // Draws the theme of the id for the whole screen; false when its style
-    // sheet failed to load.
-    using Installer = std::function<bool(const Models::SettingModel& settings,
-                                         const std::string& effective_id)>;
+    // The texts that drawing the theme of `id` produces (style sheet and
+    // editor scheme); any change of them makes a CHANGED apply install.
+    using Builder = std::function<std::string(const Models::SettingModel& settings, const std::string& id,
+                                              ColorSchemeService* schemes)>;
+    // Installs what the builder made for the whole screen; `switch_variant`
+    // asks for the toolkit's dark or light variant to be set as well. False
+    // when the style sheet or the editor scheme could not be installed.
+    using Installer = std::function<bool(const std::string& look, const std::string& id, bool dark,
+                                         bool switch_variant, ColorSchemeService* schemes)>;
 
     ThemeService() = default;
+    ~ThemeService();
     ThemeService(const ThemeService&) = delete;
     ThemeService& operator=(const ThemeService&) = delete;
-
-    // True for the two system themes "Light" and "Dark".
-    static bool is_system(const std::string& theme_id);
-
-    // Deep copy of a theme table.
-    static std::shared_ptr<Models::SettingThemeTable> copy_tables(
-        const std::shared_ptr<Models::SettingThemeTable>& tables);
-
-    // Drops the colour changes: the "Light" and "Dark" entries of "themes",
-    // every built-in and repository override; the default light and dark
-    // themes become "Light" and "Dark". Custom themes stay.
-    static void reset_color_changes(Models::SettingModel& settings);
 
     // Copies the editor, data-table, sidebar and console fonts and the
     // left-sidebar padding from `source` to `target`.
@@ -51,41 +50,58 @@ public:
     bool get_system_prefers_dark() const { return system_prefers_dark_; }
     // Stores the preference; emits "system-appearance-changed" when it changed.
     void set_system_prefers_dark(bool value);
-    // Reads "color-scheme" of the desktop interface settings when that
-    // schema is installed; leaves the preference as it is otherwise.
+    // Reads the desktop's preference: "color-scheme" of the desktop
+    // interface settings (followed from then on), through "dconf read" when
+    // running as an AppImage; "prefer-dark" when neither answers.
     void read_system_preference();
+    std::string read_color_scheme();
 
     // Decides from the settings' theme choice and the desktop preference
     // whether the theme that shows is dark, and keeps the answer.
     void resolve_dark(const Models::SettingModel& settings);
     bool get_is_dark() const { return is_dark_; }
 
-    // The theme that shows for the settings: for "Auto" the default dark or
-    // light theme (or "Dark"/"Light" when that default is empty).
+    // The theme that shows for the settings and the desktop preference.
     std::string effective_theme_id(const Models::SettingModel& settings) const;
 
-    // Resolves the theme, and unless `refresh` is CHANGED and the theme and
-    // its entries equal the installed ones, installs it and records it.
-    // True when a new look was installed.
-    bool apply(const Models::SettingModel& settings, ThemeRefresh refresh);
+    // Resolves the theme, and unless `refresh` is CHANGED and nothing
+    // differs from what is installed, installs it and records it. True when
+    // a new look was installed.
+    bool apply(const Models::SettingModel& settings, ColorSchemeService* schemes, ThemeRefresh refresh);
     bool get_is_applying() const { return is_applying_; }
-    // The theme in effect since the last successful apply; empty before.
+    // The theme in effect since the last successful apply ("Light" before).
     const std::string& get_effective_id() const { return effective_id_; }
 
-    void set_installer(Installer installer) { installer_ = std::move(installer); }
+    void set_installer(Builder builder, Installer installer);
+
+    // Starts, once per process, "dconf watch" on the desktop's colour-scheme
+    // key and emits "system-appearance-changed" for each change it reports.
+    void setup_dconf_monitoring();
+    // Ends the watcher for good.
+    void stop_dconf_monitoring();
+    bool get_dconf_monitor_unavailable() const { return dconf_monitor_unavailable_; }
 
     sigc::signal<void()>& signal_system_appearance_changed() { return signal_system_appearance_changed_; }
 
 private:
-    // A text that changes whenever what apply() would draw changes.
-    std::string look_of(const Models::SettingModel& settings, const std::string& id) const;
+    static std::string read_color_scheme_dconf();
+    static void on_dconf_line(GObject* source, GAsyncResult* result, gpointer data);
+    void read_next_dconf_line();
+    void on_dconf_ended(GSubprocess* child);
+    static void on_desktop_setting_changed(GSettings* settings, const gchar* key, gpointer data);
 
     bool system_prefers_dark_ = false;
     bool is_dark_ = false;
     bool is_applying_ = false;
-    std::string effective_id_;
-    std::string installed_look_;
+    std::string effective_id_ = "Light";
+    std::string applied_signature_;
+    Builder builder_;
     Installer installer_;
+    GSettings* desktop_settings_ = nullptr;
+    GSubprocess* dconf_monitor_ = nullptr;
+    GDataInputStream* dconf_lines_ = nullptr;
+    GCancellable* dconf_cancel_ = nullptr;
+    bool dconf_monitor_unavailable_ = false;
     sigc::signal<void()> signal_system_appearance_changed_;
 };
 

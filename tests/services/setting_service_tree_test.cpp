@@ -386,6 +386,7 @@ TEST_F(SettingServiceTest, SharedAndExpandedFolders) {
 
 TEST_F(SettingServiceTest, ThemeSelectionAndTransactions) {
     auto& s = start();
+    s.theme_service->set_system_prefers_dark(false);
     int theme_changed = 0;
     s.signal_theme_changed().connect([&] { ++theme_changed; });
     s.apply_theme(Ostrel::Services::OSTREL_SERVICES_THEME_REFRESH_FORCE);
