@@ -99,6 +99,12 @@ public:
     using DriverFactory = std::function<std::shared_ptr<SQLProtocol>(const std::string& db_driver)>;
     static void set_driver_factory(DriverFactory factory);
 
+    // Makes connect_with() take each new SSH tunnel object from `factory`
+    // (which may set the known-hosts and configuration files or the
+    // prompters); an empty function restores SSHService::create().
+    using TunnelFactory = std::function<std::shared_ptr<Services::SSHService>()>;
+    static void set_tunnel_factory(TunnelFactory factory);
+
     // The keyring that open() reads the connection's secrets from; without
     // one every secret reads as the empty text.
     static void set_password_service(std::shared_ptr<Services::PasswordService> service);

@@ -57,6 +57,12 @@ void close_on_worker(std::shared_ptr<SQLProtocol> driver)
     }).detach();
 }
 
+DriverModel::TunnelFactory& tunnel_factory()
+{
+    static DriverModel::TunnelFactory factory;
+    return factory;
+}
+
 // Password modes of a saved connection.
 enum PasswordMode : int {
     STORE_IN_KEYRING = 0,
@@ -66,6 +72,11 @@ enum PasswordMode : int {
 };
 
 } // namespace
+
+void DriverModel::set_tunnel_factory(TunnelFactory factory)
+{
+    tunnel_factory() = std::move(factory);
+}
 
 void DriverModel::set_password_service(std::shared_ptr<Services::PasswordService> service)
 {
@@ -403,7 +414,11 @@ void DriverModel::connect_with(const std::shared_ptr<ConnectionParams>& params, 
         return;
     }
     shutdown_tunnel();
-    auto tunnel = Services::SSHService::create();
+    std::shared_ptr<Services::SSHService> tunnel;
+    if (tunnel_factory())
+        tunnel = tunnel_factory()();
+    if (!tunnel)
+        tunnel = Services::SSHService::create();
     ssh_ = tunnel;
     tunnel_ended_ = false;
     auto self = shared_from_this();
