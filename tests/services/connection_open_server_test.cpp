@@ -205,6 +205,20 @@ TEST_F(ServerOpen, TunnelReachesPostgreSQL)
     EXPECT_EQ(workspace.ready, std::vector<SQLDriverStatus>{SQL_DRIVER_STATUS_ACTIVE});
 }
 
+TEST_F(ServerOpen, RefusedLoginThroughALiveTunnelIsReportedOnce)
+{
+    use_postgresql();
+    store(Services::OSTREL_SERVICES_PASSWORD_SERVICE_KEY_TYPE_DB_PASS, "not-the-password");
+    OSTREL_REQUIRE_ENV(ssh_port, "OSTREL_TEST_SSH_PORT");
+    use_tunnel(ssh_port);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(open_and_wait(), std::vector<SQLDriverStatus>{SQL_DRIVER_STATUS_DISCONNECTED});
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    ASSERT_EQ(workspace.errors.size(), 1u);
+    EXPECT_NE(workspace.errors[0].find("password authentication failed"), std::string::npos) << workspace.errors[0];
+    EXPECT_EQ(workspace.ready, std::vector<SQLDriverStatus>{SQL_DRIVER_STATUS_DISCONNECTED});
+}
+
 TEST_F(ServerOpen, TunnelFailureIsReportedOnceAsSSHError)
 {
     use_postgresql();
