@@ -213,7 +213,18 @@ constexpr std::array<DriverChoice, 23> driver_choices = {{
 
 const std::string empty_text;
 
+DriverModel::DriverFactory& driver_factory()
+{
+    static DriverModel::DriverFactory factory;
+    return factory;
+}
+
 } // namespace
+
+void DriverModel::set_driver_factory(DriverFactory factory)
+{
+    driver_factory() = std::move(factory);
+}
 
 // ---- Construction and the driver ------------------------------------------------
 
@@ -230,7 +241,11 @@ std::shared_ptr<DriverModel> DriverModel::create(std::shared_ptr<ConnectionModel
     if (!facade->conn)
         return facade;
     const auto& name = facade->conn->get_db_driver();
-    auto driver = name ? create_driver(*name) : nullptr;
+    std::shared_ptr<SQLProtocol> driver;
+    if (name && driver_factory())
+        driver = driver_factory()(*name);
+    if (!driver && name)
+        driver = create_driver(*name);
     if (!driver)
         facade->message = unknown_driver_message;
     facade->set_connection(std::move(driver));
@@ -383,6 +398,12 @@ std::string DriverModel::quote_item_if_needed(const std::string& name) const
 
 void DriverModel::shutdown()
 {
+    shutdown_tunnel();
+    if (held_report_timeout_) {
+        g_source_remove(held_report_timeout_);
+        held_report_timeout_ = 0;
+    }
+    held_report_ = nullptr;
     if (connection) {
         relay_.disconnect();
         auto driver = std::move(connection);
@@ -417,7 +438,10 @@ void DriverModel::is_alive(BoolCallback done)
     auto driver = connection;
     auto alive = std::make_shared<bool>(false);
     std::thread([driver, alive, done, self = shared_from_this()]() mutable {
-        *alive = driver->get_status() != SQL_DRIVER_STATUS_DISCONNECTED;
+        {
+            std::shared_lock<std::shared_mutex> gate(self->session_gate_);
+            *alive = driver->get_status() != SQL_DRIVER_STATUS_DISCONNECTED;
+        }
         on_main_loop([self = std::move(self), driver = std::move(driver), alive, done]() {
             if (done)
                 done(*alive);
@@ -454,7 +478,10 @@ void DriverModel::start_worker(std::function<void()> work, std::function<void()>
     begin_database_task();
     std::thread([self = shared_from_this(), work = std::move(work),
                  resume = std::move(resume)]() mutable {
-        work();
+        {
+            std::shared_lock<std::shared_mutex> gate(self->session_gate_);
+            work();
+        }
         // Everything the operation holds is let go on the main loop.
         on_main_loop([self = std::move(self), work = std::move(work),
                       resume = std::move(resume)]() { resume(); });

@@ -6,10 +6,13 @@
 
 #include <sigc++/signal.h>
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,11 +27,14 @@ class SQLQueryParam;
 
 namespace Ostrel::Services {
 class ConnectionService;
-}
+class PasswordService;
+class SSHService;
+} // namespace Ostrel::Services
 
 namespace Ostrel::Models {
 
 class ConnectionModel;
+class ConnectionParams;
 class SQLUser;
 class WorkspaceHost;
 
@@ -85,6 +91,23 @@ public:
     // cannot reach a server in this build gets a stand-in that fails to open
     // with "The <kind> driver is not available yet.".
     static std::shared_ptr<SQLProtocol> create_driver(const std::string& db_driver);
+
+    // Makes create() ask `factory` first for the driver of a kind; a null
+    // answer falls back to the built-in choice. An empty function restores
+    // the built-in choice. Used where drivers are supplied from outside
+    // (tests, embedding programs).
+    using DriverFactory = std::function<std::shared_ptr<SQLProtocol>(const std::string& db_driver)>;
+    static void set_driver_factory(DriverFactory factory);
+
+    // Makes connect_with() take each new SSH tunnel object from `factory`
+    // (which may set the known-hosts and configuration files or the
+    // prompters); an empty function restores SSHService::create().
+    using TunnelFactory = std::function<std::shared_ptr<Services::SSHService>()>;
+    static void set_tunnel_factory(TunnelFactory factory);
+
+    // The keyring that open() reads the connection's secrets from; without
+    // one every secret reads as the empty text.
+    static void set_password_service(std::shared_ptr<Services::PasswordService> service);
 
     // Replaces the driver object, moving the console relay from the old
     // driver to the new one. Null leaves the facade without a driver.
@@ -148,6 +171,88 @@ public:
     // Schedules the workspace's end_database_task on the main loop.
     void end_database_task();
     bool get_is_reloading() const { return is_reloading_; }
+
+    // ---- Opening and connecting ------------------------------------------------
+
+    static constexpr std::chrono::milliseconds password_command_limit{std::chrono::seconds(30)};
+    static constexpr std::chrono::milliseconds startup_script_limit{std::chrono::seconds(60)};
+
+    // What a start-up script left behind.
+    struct ScriptOutcome {
+        // The script failed (non-zero exit, killed, timed out, not started):
+        // the open fails with `text`.
+        bool failed = false;
+        // Its standard error (trimmed) or why it failed; none when silent.
+        std::optional<std::string> text;
+    };
+
+    // What a password command produced: the password, or the message that
+    // fails the open.
+    struct PasswordCommandOutcome {
+        std::optional<std::string> password;
+        std::string error;
+    };
+
+    // Gathers the parameters and secrets of the saved connection and starts
+    // connecting (start-up script, tunnel, driver, start-up statements). The
+    // outcome is reported exactly once: to the workspace, to the connection
+    // form's Test run, or only through "on-connection-ready". `name`: the
+    // database to open instead of the saved one.
+    void open(bool test, const std::optional<std::string>& name);
+    // Shows a failure that happened before the driver was asked to connect.
+    void report_open_failure(bool test);
+    // Runs `script` with /bin/bash -c (blocking; worker threads).
+    static ScriptOutcome run_bash_script(const std::string& script,
+                                         std::chrono::milliseconds limit = startup_script_limit);
+    // Runs the password command with /bin/sh -c (blocking) and reads the
+    // password from its standard output.
+    static PasswordCommandOutcome run_password_command(
+        const std::string& command, std::chrono::milliseconds limit = password_command_limit);
+    // Opens the tunnel when the connection uses one, then connects.
+    void connect_with(const std::shared_ptr<ConnectionParams>& params, bool test,
+                      const std::string& ssh_pass, const std::string& key_pass);
+    // Connects the driver on a worker thread and reports on the main loop.
+    void init_connection(const std::shared_ptr<ConnectionParams>& params, bool test);
+    // Runs the connection's start-up statements on `driver` (blocking); the
+    // error messages one a line, or none.
+    std::optional<std::string> run_bootstrap_commands(const std::shared_ptr<SQLProtocol>& driver);
+    // Applies a connection result of `driver` started under `serial`, or
+    // drops it when stale (a stale driver is closed on a worker thread).
+    void report_connection_result(const std::shared_ptr<SQLProtocol>& driver, uint64_t serial,
+                                  const std::string& message, SQLDriverStatus status, bool test);
+    // Holds a report for at most 500 ms (a tunnel failure may supersede it).
+    void hold_db_report(std::function<void()> report);
+    void flush_held_db_report();
+    void report_traffic(int64_t bytes_in, int64_t bytes_out);
+    // The facade serves a secondary connection (its service is auxiliary).
+    bool is_auxiliary_connection() const;
+    uint64_t get_open_serial() const { return open_serial_; }
+    // The current SSH tunnel, if any.
+    std::shared_ptr<Services::SSHService> get_ssh() const { return ssh_; }
+
+    // ---- Staged edits ---------------------------------------------------------
+
+    static constexpr const char* unable_to_commit_message = "Unable to commit changes.";
+
+    // Any staged edit exists in the tree or the foreign-key table cache.
+    bool has_pending_changes() const;
+    // Runs the statements of all staged edits in one transaction; every
+    // single-row statement must change exactly one row (where the driver
+    // counts rows). Success marks the items committed, writes the
+    // statements to the history and reloads the tree; any failure rolls
+    // back, leaves every staged edit in place and tells the user why.
+    void commit();
+    // PostgreSQL: shows what stops a save and answers true when something does.
+    bool show_save_problems();
+    void show_row_count_exceeded(const std::string& reason, const std::string& statement);
+    // None for an OK result, else its message or "Unable to commit changes.";
+    // a lost connection also marks the facade DISCONNECTED.
+    std::optional<std::string> save_failure(const ResultPtr& result);
+    void discard_pending();
+    void discard();
+    // The driver of the kind tells how many rows a statement changed, so a
+    // single-row edit that changed none is refused.
+    static bool reports_affected_rows(const std::string& db_driver);
 
     // ---- Queries ------------------------------------------------------------
 
@@ -303,6 +408,30 @@ private:
                          DoneCallback done);
     // A working copy of `item` with its identity and oid.
     ItemPtr working_copy(const ItemPtr& item);
+
+    // Drops the driver (closed on a worker thread) but keeps the workspace.
+    void close_database();
+    // Takes the tunnel out of the facade and closes it.
+    void shutdown_tunnel();
+    // The steps after the parameters are gathered (start-up script, then
+    // connect_with).
+    void start_up(const std::shared_ptr<ConnectionParams>& params, bool test,
+                  const std::string& ssh_pass, const std::string& key_pass);
+    // The password of the open, or nothing when the open has failed (then
+    // reported already).
+    std::optional<std::string> read_password(int mode, bool test);
+    std::string read_secret(int key_type) const;
+    void fail_open(const std::string& text, bool test);
+
+    // Worker operations hold it shared around their driver call; a commit
+    // holds it exclusively, so no other statement of this program reaches the
+    // connection between the statements of a commit.
+    mutable std::shared_mutex session_gate_;
+    uint64_t open_serial_ = 0;
+    std::shared_ptr<Services::SSHService> ssh_;
+    bool tunnel_ended_ = false;
+    std::function<void()> held_report_;
+    unsigned held_report_timeout_ = 0;
 
     mutable std::mutex db_name_lock_;
     std::string db_name_;
