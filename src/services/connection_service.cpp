@@ -1,5 +1,7 @@
 #include "services/connection_service.hpp"
 
+#include "services/connection_url.hpp"
+
 #include "models/connection_model.hpp"
 #include "models/driver_model.hpp"
 #include "models/main_loop.hpp"
@@ -27,28 +29,6 @@ std::string strip(const std::string& text)
         return {};
     const auto last = text.find_last_not_of(" \t\r\n\f\v");
     return text.substr(first, last - first + 1);
-}
-
-std::string lower(const std::string& text)
-{
-    gchar* down = g_ascii_strdown(text.c_str(), -1);
-    std::string out = down;
-    g_free(down);
-    return out;
-}
-
-// A whole text read as a number with automatic base (0x.. hexadecimal,
-// 0.. octal, else decimal), fitting a signed 32-bit integer. "" reads as 0.
-std::optional<long> whole_text_integer(const std::string& text)
-{
-    if (text.empty())
-        return 0;
-    errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 0);
-    if (errno != 0 || end == text.c_str() || *end != '\0' || value < INT_MIN || value > INT_MAX)
-        return std::nullopt;
-    return value;
 }
 
 } // namespace
@@ -240,25 +220,24 @@ void ConnectionService::open_side_connection(SideConnectionCallback done)
 
 std::string ConnectionService::normalize_redis_db_name_for_import(const std::optional<std::string>& db_name)
 {
-    const std::string stripped = strip(db_name.value_or(""));
-    if (stripped.empty())
-        return "db0";
-    const std::string rest = g_str_has_prefix(lower(stripped).c_str(), "db") ? stripped.substr(2) : stripped;
-    const auto value = whole_text_integer(rest);
-    if (value && *value >= 0)
-        return "db" + std::to_string(*value);
-    return stripped;
+    return ConnectionUrl::normalize_redis_db_name_for_import(db_name);
 }
 
 std::string ConnectionService::normalize_redis_db_name_for_export(const std::optional<std::string>& db_name)
 {
-    const std::string imported = normalize_redis_db_name_for_import(db_name);
-    if (g_str_has_prefix(lower(imported).c_str(), "db")) {
-        const auto value = whole_text_integer(imported.substr(2));
-        if (value && *value >= 0)
-            return std::to_string(*value);
-    }
-    return imported;
+    return ConnectionUrl::normalize_redis_db_name_for_export(db_name);
+}
+
+std::shared_ptr<Models::ConnectionModel> ConnectionService::create_connection_from_url(
+    const std::string& url, ConnectionUrlStore& store, std::string* error)
+{
+    return ConnectionUrl::create_connection_from_url(url, store, error);
+}
+
+std::string ConnectionService::export_connection_url(const ConnectionPtr& connection, bool export_db_password,
+                                                     bool export_server_password, ConnectionUrlStore& store)
+{
+    return ConnectionUrl::export_connection_url(connection, export_db_password, export_server_password, store);
 }
 
 } // namespace Ostrel::Services

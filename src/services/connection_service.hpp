@@ -17,6 +17,8 @@ class WorkspaceHost;
 
 namespace Ostrel::Services {
 
+class ConnectionUrlStore;
+
 // Owns the driver facade of one user-visible connection and is the only
 // place where that facade is created, replaced and shut down. A workspace
 // keeps one for its whole life; dialogs and jobs that need a connection of
@@ -71,8 +73,18 @@ public:
     void open_side_connection(SideConnectionCallback done);
 
     // Redis databases are kept as "db" and an index; URLs carry the index.
+    // Redis keeps its database as "db3"; URLs carry the bare "3".
     static std::string normalize_redis_db_name_for_import(const std::optional<std::string>& db_name);
     static std::string normalize_redis_db_name_for_export(const std::optional<std::string>& db_name);
+
+    // Connection URLs: a URL becomes a connection with its secrets and
+    // safe-mode levels in the store (null and a sentence in `error` when it
+    // is rejected; nothing stored then), and a saved connection becomes the
+    // URL that reads back to it.
+    static ConnectionPtr create_connection_from_url(const std::string& url, ConnectionUrlStore& store,
+                                                    std::string* error = nullptr);
+    static std::string export_connection_url(const ConnectionPtr& connection, bool export_db_password,
+                                             bool export_server_password, ConnectionUrlStore& store);
 
     Models::WorkspaceHost* get_workspace() const { return workspace_; }
     bool get_is_auxiliary() const { return is_auxiliary_; }
