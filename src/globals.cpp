@@ -3,5 +3,6 @@
 namespace Ostrel {
 
 bool disable_proxy_jump = false;
+std::string app_path;
 
 } // namespace Ostrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace Ostrel {
 
 // True when the program was started with "--no-proxy-jump": SSH tunnels then
@@ -7,5 +9,9 @@ namespace Ostrel {
 // configuration. Set once by the entry point before any thread exists; only
 // read afterwards.
 extern bool disable_proxy_jump;
+
+// The installation folder (its "resource/image/" holds the program's
+// images). Set once by the entry point; only read afterwards.
+extern std::string app_path;
 
 } // namespace Ostrel
