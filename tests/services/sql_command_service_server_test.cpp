@@ -473,6 +473,29 @@ TEST_F(DumpRestoreServer, SQLCommandTunnelThatCannotOpenEndsTheRunWithItsError)
     }
 }
 
+TEST_F(DumpRestoreServer, SQLCommandConnectionClosedWhileTheTunnelConnects)
+{
+    OSTREL_REQUIRE_ENV(host, "OSTREL_TEST_PG_HOST");
+    OSTREL_REQUIRE_ENV(port, "OSTREL_TEST_PG_PORT");
+    auto conn = Models::ConnectionModel::create();
+    conn->set_id(unique_name("pgconn"));
+    conn->set_db_driver("PostgreSQL");
+    conn->set_db_host(host);
+    conn->set_db_port(port);
+    use_tunnel(conn);
+    auto driver = std::make_shared<PgToolDriver>();
+    auto facade = Models::DriverModel::create(conn);
+    facade->connection = driver;
+    auto outcome = run([&](SQLCommandService& service, auto done) {
+        service.dump_database(facade, SQLDatabase::create("postgres"), home + "/x", "", "15", false, done);
+        facade->connection = nullptr;
+    });
+    EXPECT_EQ(outcome.completions, std::vector<int>{-1});
+    EXPECT_EQ(outcome.output, "Connection closed\n");
+    EXPECT_TRUE(driver->targets.empty());
+    EXPECT_TRUE(tunnels_closed());
+}
+
 // Connects through the tunnel with psql and stays connected in a long
 // statement, so that a cancellation finds a tool using the tunnel. The
 // server checks the client connection often, so that its session ends as
