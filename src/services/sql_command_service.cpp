@@ -6,9 +6,11 @@
 #include "models/backup_params_model.hpp"
 #include "models/connection_model.hpp"
 #include "models/driver_model.hpp"
+#include "models/main_loop.hpp"
 #include "models/restore_params_model.hpp"
 #include "services/file_compression.hpp"
 #include "services/password_service.hpp"
+#include "services/ssh_service.hpp"
 
 #include <gio/gio.h>
 #include <glib.h>
@@ -19,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -182,6 +185,25 @@ struct SQLCommandService::Run {
     }
 };
 
+// One run through an SSH tunnel. Its parts are the tunnel's thread and, once
+// the tunnel is ready, the tool; the run is over when both have ended.
+struct SQLCommandService::TunnelRun {
+    std::shared_ptr<Models::DriverModel> driver;
+    std::shared_ptr<SQLDatabase> database;
+    std::string path;
+    std::string options;
+    std::string client_version;
+    bool gzip = false;
+    bool restore = false;
+    std::shared_ptr<SSHService> tunnel;
+    int outstanding = 1;
+    // The tool has been handed to run_command, which reports the outcome.
+    bool command_started = false;
+    // The run was ended before its tool started (its -1 is out).
+    bool ended = false;
+    Done done;
+};
+
 SQLCommandService::SQLCommandService(std::shared_ptr<PasswordService> passwords)
     : passwords_(passwords ? std::move(passwords) : std::make_shared<PasswordService>()),
       alive_(std::make_shared<bool>(true))
@@ -194,6 +216,9 @@ SQLCommandService::~SQLCommandService()
     *alive_ = false;
     if (current_cancellable_)
         current_cancellable_->cancel();
+    for (const auto& weak : open_tunnels_)
+        if (auto tunnel = weak.lock())
+            tunnel->tunnel_close();
 }
 
 std::string SQLCommandService::database_password(const std::shared_ptr<Models::DriverModel>& driver)
@@ -202,6 +227,18 @@ std::string SQLCommandService::database_password(const std::shared_ptr<Models::D
     if (!id)
         return {};
     return passwords_->get_password_sync(*id, OSTREL_SERVICES_PASSWORD_SERVICE_KEY_TYPE_DB_PASS);
+}
+
+std::optional<std::string> SQLCommandService::secret(const std::shared_ptr<Models::DriverModel>& driver,
+                                                    int key_type)
+{
+    const auto& id = driver->conn->get_id();
+    if (!id)
+        return std::nullopt;
+    std::string text = passwords_->get_password_sync(*id, static_cast<PasswordServiceKeyType>(key_type));
+    if (text.empty())
+        return std::nullopt;
+    return text;
 }
 
 void SQLCommandService::refuse(const std::string& line, const Done& done)
@@ -243,7 +280,7 @@ void SQLCommandService::dump_database(const std::shared_ptr<Models::DriverModel>
     const std::string options =
         (base == "pg_dump" || base == "mysqldump") ? with_verbose(extra_args) : extra_args;
     if (conn->get_use_ssh_tunnel() == 1) {
-        refuse("SSH Error: The dump tools cannot reach a server through an SSH tunnel yet\n", done);
+        ssh_tunnel_dump(driver, database, outfile_path, options, client_version, gzip, std::move(done));
         return;
     }
     Models::BackupParamsModel params;
@@ -294,7 +331,7 @@ void SQLCommandService::restore_database(const std::shared_ptr<Models::DriverMod
     const std::string options =
         connection->get_base_restore_command() == "pg_restore" ? with_verbose(extra_args) : extra_args;
     if (conn->get_use_ssh_tunnel() == 1) {
-        refuse("SSH Error: The restore tools cannot reach a server through an SSH tunnel yet\n", done);
+        ssh_tunnel_restore(driver, database, infile_path, options, client_version, gzip, std::move(done));
         return;
     }
     Models::RestoreParamsModel params;
@@ -306,6 +343,197 @@ void SQLCommandService::restore_database(const std::shared_ptr<Models::DriverMod
     auto command = connection->restore_command(params);
     Logger::log_debug("SQLCommandService: Restore command: %s", joined(command).c_str());
     run_command(std::move(command), driver, password, std::move(done));
+}
+
+void SQLCommandService::ssh_tunnel_dump(const std::shared_ptr<Models::DriverModel>& driver,
+                                        const std::shared_ptr<SQLDatabase>& database,
+                                        const std::string& outfile_path, const std::string& extra_args,
+                                        const std::string& client_version, bool gzip, Done done)
+{
+    if (!driver || !driver->conn || !database) {
+        g_warning("SQLCommandService: ssh_tunnel_dump needs a driver, its connection and a database");
+        refuse("Connection closed\n", done);
+        return;
+    }
+    auto run = std::make_shared<TunnelRun>();
+    run->driver = driver;
+    run->database = database;
+    run->path = outfile_path;
+    run->options = extra_args;
+    run->client_version = client_version;
+    run->gzip = gzip;
+    run->done = std::move(done);
+    ssh_tunnel_start(run);
+}
+
+void SQLCommandService::ssh_tunnel_restore(const std::shared_ptr<Models::DriverModel>& driver,
+                                           const std::shared_ptr<SQLDatabase>& database,
+                                           const std::string& infile_path,
+                                           const std::string& extra_args,
+                                           const std::string& client_version, bool gzip, Done done)
+{
+    if (!driver || !driver->conn || !database) {
+        g_warning("SQLCommandService: ssh_tunnel_restore needs a driver, its connection and a database");
+        refuse("Connection closed\n", done);
+        return;
+    }
+    auto run = std::make_shared<TunnelRun>();
+    run->driver = driver;
+    run->database = database;
+    run->path = infile_path;
+    run->options = extra_args;
+    run->client_version = client_version;
+    run->gzip = gzip;
+    run->restore = true;
+    run->done = std::move(done);
+    ssh_tunnel_start(run);
+}
+
+void SQLCommandService::ssh_tunnel_start(const std::shared_ptr<TunnelRun>& run)
+{
+    // A new run replaces the tunnel of the previous one.
+    if (ssh_service_)
+        ssh_service_->tunnel_close();
+    if (auto previous = connecting_run_)
+        end_tunnel_run(previous, "Command was cancelled\n");
+
+    std::shared_ptr<SSHService> tunnel;
+    if (tunnel_factory)
+        tunnel = tunnel_factory();
+    if (!tunnel)
+        tunnel = SSHService::create();
+    run->tunnel = tunnel;
+    ssh_service_ = tunnel;
+    connecting_run_ = run;
+    open_tunnels_.erase(std::remove_if(open_tunnels_.begin(), open_tunnels_.end(),
+                                       [](const std::weak_ptr<SSHService>& weak) { return weak.expired(); }),
+                        open_tunnels_.end());
+    open_tunnels_.push_back(tunnel);
+
+    auto alive = alive_;
+    // The port arrives on the tunnel's thread; the run goes on on the main loop.
+    sigc::connection ready = tunnel->signal_tunnel_ready().connect([this, alive, run](unsigned port) {
+        Models::run_on_main_loop([this, alive, run, port]() {
+            if (!*alive) {
+                run->tunnel->tunnel_close();
+                return;
+            }
+            tunnel_ready(run, port);
+        });
+    });
+
+    // The keyring may wait in a nested main loop, during which the run can
+    // be cancelled or replaced.
+    const auto ssh_pass = secret(run->driver, OSTREL_SERVICES_PASSWORD_SERVICE_KEY_TYPE_SSH_USER_PASS);
+    const auto key_pass = secret(run->driver, OSTREL_SERVICES_PASSWORD_SERVICE_KEY_TYPE_SSH_KEY_PASS);
+    if (!*alive)
+        return;
+    if (run->ended || ssh_service_ != tunnel) {
+        ready.disconnect();
+        tunnel->tunnel_close();
+        tunnel_part_done(run);
+        return;
+    }
+
+    auto conn = run->driver->conn;
+    std::thread([this, alive, run, tunnel, conn, ssh_pass, key_pass, ready]() mutable {
+        std::optional<std::string> failure;
+        try {
+            tunnel->tunnel_init(conn, ssh_pass, key_pass);
+        } catch (const Glib::Error& error) {
+            failure = error.what();
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        ready.disconnect();
+        Models::run_on_main_loop([this, alive, run, failure]() {
+            if (!*alive)
+                return;
+            if (failure && ssh_service_ == run->tunnel) {
+                const std::string line = "SSH Error: " + *failure + "\n";
+                // A tool that runs already reports its own outcome.
+                if (run->command_started)
+                    signal_command_output_.emit(line);
+                else
+                    end_tunnel_run(run, line);
+            }
+            tunnel_part_done(run);
+        });
+    }).detach();
+}
+
+void SQLCommandService::tunnel_ready(const std::shared_ptr<TunnelRun>& run, unsigned port)
+{
+    auto connection = run->driver->connection;
+    if (run->ended || ssh_service_ != run->tunnel || !connection) {
+        run->tunnel->tunnel_close();
+        if (ssh_service_ == run->tunnel)
+            end_tunnel_run(run, "Connection closed\n");
+        return;
+    }
+    auto alive = alive_;
+    const std::string password = database_password(run->driver);
+    if (!*alive)
+        return;
+    if (run->ended || ssh_service_ != run->tunnel || run->driver->connection != connection) {
+        run->tunnel->tunnel_close();
+        if (ssh_service_ == run->tunnel)
+            end_tunnel_run(run, "Connection closed\n");
+        return;
+    }
+
+    std::vector<std::string> command;
+    const std::string host = "127.0.0.1";
+    const std::string local_port = std::to_string(port);
+    if (run->restore) {
+        Models::RestoreParamsModel params;
+        params.init(run->driver, run->driver->conn, run->database, host, local_port, password, run->path,
+                    run->options, true, run->client_version, run->gzip);
+        Logger::log_debug("SQLCommandService: RestoreParamsModel created with version: %s",
+                          run->client_version.c_str());
+        command = connection->restore_command(params);
+        Logger::log_debug("SQLCommandService: Restore command: %s", joined(command).c_str());
+    } else {
+        Models::BackupParamsModel params;
+        params.init(run->driver, run->driver->conn, run->database, host, local_port, password, run->path,
+                    run->options, true, run->client_version, run->gzip);
+        Logger::log_debug("SQLCommandService: BackupParamsModel created with version: %s",
+                          run->client_version.c_str());
+        command = connection->dump_command(params);
+        Logger::log_debug("SQLCommandService: Dump command: %s", joined(command).c_str());
+    }
+
+    run->command_started = true;
+    if (connecting_run_ == run)
+        connecting_run_.reset();
+    ++run->outstanding;
+    run_command(std::move(command), run->driver, password, [this, alive, run]() {
+        run->tunnel->tunnel_close();
+        if (*alive)
+            tunnel_part_done(run);
+    });
+}
+
+void SQLCommandService::end_tunnel_run(const std::shared_ptr<TunnelRun>& run, const std::string& line)
+{
+    if (run->ended || run->command_started)
+        return;
+    run->ended = true;
+    if (connecting_run_ == run)
+        connecting_run_.reset();
+    run->tunnel->tunnel_close();
+    signal_command_output_.emit(line);
+    signal_command_completed_.emit(-1);
+}
+
+void SQLCommandService::tunnel_part_done(const std::shared_ptr<TunnelRun>& run)
+{
+    if (--run->outstanding > 0)
+        return;
+    if (auto done = std::move(run->done)) {
+        run->done = nullptr;
+        done();
+    }
 }
 
 void SQLCommandService::run_command(std::vector<std::string> command,
@@ -496,6 +724,11 @@ void SQLCommandService::finish(const std::shared_ptr<Run>& run)
 
 void SQLCommandService::cancel_current_command()
 {
+    // A tunnel that is still connecting is closed now; one whose tool runs
+    // is closed by its run once the tool has been killed.
+    ssh_service_.reset();
+    if (auto run = connecting_run_)
+        end_tunnel_run(run, "Command was cancelled\n");
     if (auto cancellable = current_cancellable_) {
         current_cancellable_.reset();
         cancellable->cancel();

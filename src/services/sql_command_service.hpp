@@ -19,6 +19,7 @@ class DriverModel;
 namespace Ostrel::Services {
 
 class PasswordService;
+class SSHService;
 
 // Runs a database vendor's dump or restore tool for an open connection and
 // streams its messages line by line. The tool is started from the argument
@@ -28,11 +29,20 @@ class PasswordService;
 // PGPASSFILE, or a MySQL option file named with "--defaults-file="), mode
 // 0600 in a folder of mode 0700, removed when the run ends however it ends.
 //
+// A connection that uses an SSH tunnel gets a fresh tunnel for every run:
+// the tool connects to the tunnel's local port on 127.0.0.1, and the tunnel
+// is closed when the tool has ended, however it ended.
+//
 // Every run that starts ends with exactly one "command-completed": the
 // tool's exit status, or -1 when the run failed before or instead of one.
 class SQLCommandService {
 public:
     using Done = std::function<void()>;
+    using TunnelFactory = std::function<std::shared_ptr<SSHService>()>;
+
+    // Makes the tunnel of each run through SSH; SSHService::create() when
+    // empty or when it gives nothing.
+    TunnelFactory tunnel_factory;
 
     explicit SQLCommandService(std::shared_ptr<PasswordService> passwords = nullptr);
     ~SQLCommandService();
@@ -53,6 +63,17 @@ public:
                           const std::shared_ptr<SQLDatabase>& database,
                           const std::string& infile_path, const std::string& extra_args,
                           const std::string& client_version, Done done = {});
+    // The same runs through a new SSH tunnel; dump_database and
+    // restore_database use them for a connection with a tunnel. `extra_args`
+    // are used as given (the callers add the verbose flag).
+    void ssh_tunnel_dump(const std::shared_ptr<Models::DriverModel>& driver,
+                         const std::shared_ptr<SQLDatabase>& database, const std::string& outfile_path,
+                         const std::string& extra_args, const std::string& client_version, bool gzip,
+                         Done done = {});
+    void ssh_tunnel_restore(const std::shared_ptr<Models::DriverModel>& driver,
+                            const std::shared_ptr<SQLDatabase>& database,
+                            const std::string& infile_path, const std::string& extra_args,
+                            const std::string& client_version, bool gzip, Done done = {});
     // Runs one tool from its argument vector and streams it.
     void run_command(std::vector<std::string> command,
                      const std::shared_ptr<Models::DriverModel>& driver, const std::string& password,
@@ -69,6 +90,13 @@ public:
 
 private:
     struct Run;
+    struct TunnelRun;
+    void ssh_tunnel_start(const std::shared_ptr<TunnelRun>& run);
+    void tunnel_ready(const std::shared_ptr<TunnelRun>& run, unsigned port);
+    // Ends a tunnel run that has not started its tool with `line` and -1,
+    // once.
+    void end_tunnel_run(const std::shared_ptr<TunnelRun>& run, const std::string& line);
+    void tunnel_part_done(const std::shared_ptr<TunnelRun>& run);
     void stream_lines(const std::shared_ptr<Run>& run, Glib::RefPtr<Gio::DataInputStream> stream);
     void stream_ended(const std::shared_ptr<Run>& run);
     void fail(const std::shared_ptr<Run>& run, const std::string& line);
@@ -76,9 +104,16 @@ private:
     // Output and -1 for a run that cannot start, then `done`.
     void refuse(const std::string& line, const Done& done);
     std::string database_password(const std::shared_ptr<Models::DriverModel>& driver);
+    std::optional<std::string> secret(const std::shared_ptr<Models::DriverModel>& driver, int key_type);
 
     std::shared_ptr<PasswordService> passwords_;
     Glib::RefPtr<Gio::Cancellable> current_cancellable_;
+    // The tunnel of the latest run through SSH; dropped by a cancellation.
+    std::shared_ptr<SSHService> ssh_service_;
+    // The run through SSH whose tunnel is still connecting.
+    std::shared_ptr<TunnelRun> connecting_run_;
+    // Every tunnel made by this service, closed when it goes away.
+    std::vector<std::weak_ptr<SSHService>> open_tunnels_;
     std::shared_ptr<bool> alive_;
     sigc::signal<void(const std::string&)> signal_command_output_;
     sigc::signal<void(int)> signal_command_completed_;

@@ -8,9 +8,15 @@
 #include "models/driver_model.hpp"
 #include "services/password_service.hpp"
 #include "services/sql_command_service.hpp"
+#include "services/ssh_service.hpp"
 
 #include <libpq-fe.h>
 #include <mysql.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace Ostrel::Test {
 namespace {
@@ -27,6 +33,8 @@ std::vector<std::string> split_args(const std::string& text)
 class PgToolDriver : public PostgreSQLTestDriver {
 public:
     std::string ca;
+    // "host:port" of every command built.
+    std::vector<std::string> targets;
     std::string get_base_backup_command() override { return "pg_dump"; }
     std::string get_base_restore_command() override { return "pg_restore"; }
     std::string uri(const Models::BackupParamsModel& p) const { return uri(p.host, p.port, *p.conn_model->get_db_user(), p.database->name); }
@@ -38,6 +46,7 @@ public:
     }
     std::vector<std::string> dump_command(const Models::BackupParamsModel& p) override
     {
+        targets.push_back(p.host + ":" + p.port);
         std::vector<std::string> argv = {"pg_dump"};
         for (auto& arg : split_args(p.extra_args))
             argv.push_back(arg);
@@ -47,6 +56,7 @@ public:
     }
     std::vector<std::string> restore_command(const Models::RestoreParamsModel& p) override
     {
+        targets.push_back(p.host + ":" + p.port);
         std::vector<std::string> argv = {"pg_restore"};
         for (auto& arg : split_args(p.extra_args))
             argv.push_back(arg);
@@ -61,6 +71,7 @@ public:
 class MyToolDriver : public MySQLFamilyTestDriver<Drivers::MySQLDriver> {
 public:
     std::string ca;
+    std::vector<std::string> targets;
     std::string get_base_backup_command() override { return "mysqldump"; }
     std::string get_base_restore_command() override { return "mysql"; }
     std::vector<std::string> connection(const std::string& tool, const std::string& host,
@@ -70,6 +81,7 @@ public:
     }
     std::vector<std::string> dump_command(const Models::BackupParamsModel& p) override
     {
+        targets.push_back(p.host + ":" + p.port);
         auto argv = connection("mariadb-dump", p.host, p.port, *p.conn_model->get_db_user());
         for (auto& arg : split_args(p.extra_args))
             argv.push_back(arg);
@@ -79,6 +91,7 @@ public:
     }
     std::vector<std::string> restore_command(const Models::RestoreParamsModel& p) override
     {
+        targets.push_back(p.host + ":" + p.port);
         auto argv = connection("mariadb", p.host, p.port, *p.conn_model->get_db_user());
         argv.push_back(p.database->name);
         argv.push_back("--execute=source " + p.infile_path);
@@ -101,6 +114,73 @@ protected:
         ASSERT_TRUE(run_until([&] { return done; }));
     }
 
+    // Sends `conn` through the test sshd with key login; the database host
+    // and port stay as the SSH server sees them.
+    void use_tunnel(const std::shared_ptr<Models::ConnectionModel>& conn)
+    {
+        OSTREL_REQUIRE_ENV(ssh_host, "OSTREL_TEST_SSH_HOST");
+        OSTREL_REQUIRE_ENV(ssh_port, "OSTREL_TEST_SSH_PORT");
+        OSTREL_REQUIRE_ENV(ssh_user, "OSTREL_TEST_SSH_USER");
+        OSTREL_REQUIRE_ENV(key, "OSTREL_TEST_SSH_KEY");
+        OSTREL_REQUIRE_ENV(known_hosts, "OSTREL_TEST_SSH_KNOWN_HOSTS");
+        conn->set_use_ssh_tunnel(1);
+        conn->set_ssh_host(ssh_host);
+        conn->set_ssh_port(ssh_port);
+        conn->set_ssh_user(ssh_user);
+        conn->set_ssh_key_path(key);
+        put(home + "/ssh/known_hosts", read_file(known_hosts));
+        put(home + "/ssh/config", "");
+        tunnelled = true;
+    }
+
+    // Every tunnel made by the services of this test, unattended and with
+    // the test's own known hosts.
+    std::shared_ptr<Services::SSHService> make_tunnel()
+    {
+        auto tunnel = Services::SSHService::create();
+        tunnel->is_unattended = true;
+        tunnel->known_hosts_file = home + "/ssh/known_hosts";
+        tunnel->global_known_hosts_file = home + "/ssh/no_global_known_hosts";
+        tunnel->config_file = home + "/ssh/config";
+        tunnels.push_back(tunnel);
+        return tunnel;
+    }
+
+    // True once every tunnel made so far has stopped forwarding.
+    bool tunnels_closed()
+    {
+        return wait_until([&] {
+            for (const auto& tunnel : tunnels)
+                if (tunnel->get_is_alive() || tunnel->get_local_listenport() != 0)
+                    return false;
+            return true;
+        });
+    }
+
+    bool tunnelled = false;
+    // A dump restored into a fresh database, directly or through a tunnel.
+    void pg_round_trip(bool ssh);
+    void mariadb_round_trip(bool ssh);
+    // Each tool was given the tunnel's local port or the server's own.
+    void expect_targets(const std::vector<std::string>& targets, const std::string& host,
+                        const std::string& port)
+    {
+        ASSERT_FALSE(targets.empty());
+        for (const auto& target : targets) {
+            if (tunnelled) {
+                EXPECT_EQ(target.rfind("127.0.0.1:", 0), 0u) << target;
+                EXPECT_NE(target, "127.0.0.1:" + port) << "the tool went around the tunnel";
+            } else {
+                EXPECT_EQ(target, host + ":" + port);
+            }
+        }
+        if (tunnelled) {
+            EXPECT_EQ(tunnels.size(), targets.size()) << "one fresh tunnel per run";
+            EXPECT_TRUE(tunnels_closed());
+        }
+    }
+    std::vector<std::shared_ptr<Services::SSHService>> tunnels;
+
     struct Outcome {
         std::string output;
         std::vector<int> completions;
@@ -109,6 +189,7 @@ protected:
     Outcome run(Start start)
     {
         SQLCommandService service;
+        service.tunnel_factory = [this] { return make_tunnel(); };
         Outcome outcome;
         service.signal_command_output().connect([&](const std::string& line) { outcome.output += line; });
         service.signal_command_completed().connect([&](int status) { outcome.completions.push_back(status); });
@@ -153,7 +234,7 @@ std::string pg_rows(const std::string& conninfo, const std::string& sql)
     return text;
 }
 
-TEST_F(DumpRestoreServer, PostgreSQLDumpRestoredIntoAFreshDatabaseMatchesTheSource)
+void DumpRestoreServer::pg_round_trip(bool ssh)
 {
     OSTREL_REQUIRE_ENV(admin, "OSTREL_TEST_PG");
     OSTREL_REQUIRE_ENV(host, "OSTREL_TEST_PG_HOST");
@@ -185,6 +266,8 @@ TEST_F(DumpRestoreServer, PostgreSQLDumpRestoredIntoAFreshDatabaseMatchesTheSour
     conn->set_db_port(port);
     conn->set_db_user(role);
     store_password(*conn->get_id(), password);
+    if (ssh)
+        use_tunnel(conn);
     auto driver = std::make_shared<PgToolDriver>();
     driver->ca = ca;
     auto facade = Models::DriverModel::create(conn);
@@ -211,6 +294,7 @@ TEST_F(DumpRestoreServer, PostgreSQLDumpRestoredIntoAFreshDatabaseMatchesTheSour
     EXPECT_NE(expected, "");
     EXPECT_EQ(pg_rows(in(target), query), expected);
     EXPECT_EQ(private_folders(), folders_before);
+    expect_targets(driver->targets, host, port);
 
     // A wrong password fails with the tool's status and still cleans up.
     store_password(*conn->get_id(), "wrong");
@@ -221,14 +305,26 @@ TEST_F(DumpRestoreServer, PostgreSQLDumpRestoredIntoAFreshDatabaseMatchesTheSour
     EXPECT_GT(refused.completions.at(0), 0) << refused.output;
     EXPECT_EQ(private_folders(), folders_before);
 
+    EXPECT_TRUE(tunnels_closed());
+
     pg_rows(admin, "DROP DATABASE " + source);
     pg_rows(admin, "DROP DATABASE " + target);
     pg_rows(admin, "DROP ROLE " + role);
 }
 
+TEST_F(DumpRestoreServer, PostgreSQLDumpRestoredIntoAFreshDatabaseMatchesTheSource)
+{
+    pg_round_trip(false);
+}
+
+TEST_F(DumpRestoreServer, PostgreSQLDumpAndRestoreThroughAnSSHTunnel)
+{
+    pg_round_trip(true);
+}
+
 using MyConn = std::unique_ptr<MYSQL, decltype(&mysql_close)>;
 
-TEST_F(DumpRestoreServer, MariaDBDumpRestoredIntoAFreshDatabaseMatchesTheSource)
+void DumpRestoreServer::mariadb_round_trip(bool ssh)
 {
     OSTREL_REQUIRE_ENV(host, "OSTREL_TEST_MYSQL_HOST");
     OSTREL_REQUIRE_ENV(port, "OSTREL_TEST_MYSQL_PORT");
@@ -273,6 +369,8 @@ TEST_F(DumpRestoreServer, MariaDBDumpRestoredIntoAFreshDatabaseMatchesTheSource)
     conn->set_db_port(port);
     conn->set_db_user(user);
     store_password(*conn->get_id(), password);
+    if (ssh)
+        use_tunnel(conn);
     auto driver = std::make_shared<MyToolDriver>();
     driver->ca = ca;
     auto facade = Models::DriverModel::create(conn);
@@ -297,9 +395,187 @@ TEST_F(DumpRestoreServer, MariaDBDumpRestoredIntoAFreshDatabaseMatchesTheSource)
     EXPECT_NE(expected, "");
     EXPECT_EQ(rows("SELECT id, name, note FROM " + target + ".t ORDER BY id"), expected);
     EXPECT_EQ(private_folders(), folders_before);
+    expect_targets(driver->targets, host, port);
 
     exec("DROP DATABASE " + source);
     exec("DROP DATABASE " + target);
+}
+
+TEST_F(DumpRestoreServer, MariaDBDumpRestoredIntoAFreshDatabaseMatchesTheSource)
+{
+    mariadb_round_trip(false);
+}
+
+TEST_F(DumpRestoreServer, MariaDBDumpAndRestoreThroughAnSSHTunnel)
+{
+    mariadb_round_trip(true);
+}
+
+// A port on 127.0.0.1 where nothing listens.
+std::string closed_port()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return std::to_string(ntohs(address.sin_port));
+}
+
+TEST_F(DumpRestoreServer, SQLCommandTunnelThatCannotOpenEndsTheRunWithItsError)
+{
+    OSTREL_REQUIRE_ENV(host, "OSTREL_TEST_PG_HOST");
+    OSTREL_REQUIRE_ENV(port, "OSTREL_TEST_PG_PORT");
+    OSTREL_REQUIRE_ENV(user, "OSTREL_TEST_PG_USER");
+    struct Case {
+        const char* name;
+        std::function<void(Models::ConnectionModel&)> spoil;
+    };
+    const Case cases[] = {
+        {"nothing listens on the SSH port", [](Models::ConnectionModel& c) { c.set_ssh_port(closed_port()); }},
+        {"login refused", [](Models::ConnectionModel& c) { c.set_ssh_user(unique_name("nobody")); }},
+        {"SSH host missing", [](Models::ConnectionModel& c) { c.set_ssh_host(std::string()); }},
+    };
+    for (const bool restore : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (restore ? " (restore)" : " (dump)"));
+            auto conn = Models::ConnectionModel::create();
+            conn->set_id(unique_name("pgconn"));
+            conn->set_db_driver("PostgreSQL");
+            conn->set_db_host(host);
+            conn->set_db_port(port);
+            conn->set_db_user(user);
+            use_tunnel(conn);
+            c.spoil(*conn);
+            auto driver = std::make_shared<PgToolDriver>();
+            auto facade = Models::DriverModel::create(conn);
+            facade->connection = driver;
+            const auto folders_before = private_folders();
+            put(home + "/in.custom", "not a dump");
+            auto outcome = run([&](SQLCommandService& service, auto done) {
+                if (restore)
+                    service.restore_database(facade, SQLDatabase::create("postgres"), home + "/in.custom", "", "15", done);
+                else
+                    service.dump_database(facade, SQLDatabase::create("postgres"), home + "/out.custom", "", "15", false, done);
+            });
+            EXPECT_EQ(outcome.completions, std::vector<int>{-1});
+            EXPECT_EQ(outcome.output.rfind("SSH Error: ", 0), 0u) << outcome.output;
+            EXPECT_GT(outcome.output.size(), std::string("SSH Error: \n").size()) << outcome.output;
+            EXPECT_EQ(outcome.output.back(), '\n');
+            EXPECT_TRUE(driver->targets.empty()) << "no tool without a tunnel";
+            EXPECT_FALSE(g_file_test((home + "/out.custom").c_str(), G_FILE_TEST_EXISTS));
+            EXPECT_EQ(private_folders(), folders_before);
+            EXPECT_TRUE(tunnels_closed());
+        }
+    }
+}
+
+TEST_F(DumpRestoreServer, SQLCommandConnectionClosedWhileTheTunnelConnects)
+{
+    OSTREL_REQUIRE_ENV(host, "OSTREL_TEST_PG_HOST");
+    OSTREL_REQUIRE_ENV(port, "OSTREL_TEST_PG_PORT");
+    auto conn = Models::ConnectionModel::create();
+    conn->set_id(unique_name("pgconn"));
+    conn->set_db_driver("PostgreSQL");
+    conn->set_db_host(host);
+    conn->set_db_port(port);
+    use_tunnel(conn);
+    auto driver = std::make_shared<PgToolDriver>();
+    auto facade = Models::DriverModel::create(conn);
+    facade->connection = driver;
+    auto outcome = run([&](SQLCommandService& service, auto done) {
+        service.dump_database(facade, SQLDatabase::create("postgres"), home + "/x", "", "15", false, done);
+        facade->connection = nullptr;
+    });
+    EXPECT_EQ(outcome.completions, std::vector<int>{-1});
+    EXPECT_EQ(outcome.output, "Connection closed\n");
+    EXPECT_TRUE(driver->targets.empty());
+    EXPECT_TRUE(tunnels_closed());
+}
+
+// Connects through the tunnel with psql and stays connected in a long
+// statement, so that a cancellation finds a tool using the tunnel. The
+// server checks the client connection often, so that its session ends as
+// soon as the tunnel's connection to it is gone.
+class SleepingPgToolDriver : public PgToolDriver {
+public:
+    std::string application;
+    std::vector<std::string> dump_command(const Models::BackupParamsModel& p) override
+    {
+        targets.push_back(p.host + ":" + p.port);
+        return {"psql", "--no-psqlrc",
+                "--dbname=" + uri(p) + "&application_name=" + application +
+                    "&options=-c%20client_connection_check_interval%3D100",
+                "--command=SELECT pg_sleep(120)"};
+    }
+};
+
+TEST_F(DumpRestoreServer, SQLCommandCancelClosesTheTunnel)
+{
+    OSTREL_REQUIRE_ENV(admin, "OSTREL_TEST_PG");
+    OSTREL_REQUIRE_ENV(host, "OSTREL_TEST_PG_HOST");
+    OSTREL_REQUIRE_ENV(port, "OSTREL_TEST_PG_PORT");
+    OSTREL_REQUIRE_ENV(user, "OSTREL_TEST_PG_USER");
+    OSTREL_REQUIRE_ENV(password, "OSTREL_TEST_PG_PASSWORD");
+    OSTREL_REQUIRE_ENV(ca, "OSTREL_TEST_PG_SSL_CA");
+    auto conn = Models::ConnectionModel::create();
+    conn->set_id(unique_name("pgconn"));
+    conn->set_db_driver("PostgreSQL");
+    conn->set_db_host(host);
+    conn->set_db_port(port);
+    conn->set_db_user(user);
+    store_password(*conn->get_id(), password);
+    use_tunnel(conn);
+    auto driver = std::make_shared<SleepingPgToolDriver>();
+    driver->ca = ca;
+    driver->application = unique_name("tunnelled_tool");
+    auto facade = Models::DriverModel::create(conn);
+    facade->connection = driver;
+    const auto folders_before = private_folders();
+
+    {
+        SCOPED_TRACE("cancelled while the tunnel connects");
+        auto outcome = run([&](SQLCommandService& service, auto done) {
+            service.dump_database(facade, SQLDatabase::create("postgres"), home + "/x", "", "15", false, done);
+            service.cancel_current_command();
+        });
+        EXPECT_EQ(outcome.completions, std::vector<int>{-1});
+        EXPECT_EQ(outcome.output, "Command was cancelled\n");
+        EXPECT_TRUE(driver->targets.empty());
+        EXPECT_TRUE(tunnels_closed());
+    }
+    {
+        SCOPED_TRACE("cancelled while the tool runs through the tunnel");
+        SQLCommandService service;
+        service.tunnel_factory = [this] { return make_tunnel(); };
+        Outcome outcome;
+        service.signal_command_output().connect([&](const std::string& line) { outcome.output += line; });
+        service.signal_command_completed().connect([&](int status) { outcome.completions.push_back(status); });
+        bool done = false;
+        service.dump_database(facade, SQLDatabase::create("postgres"), home + "/x", "", "15", false,
+                              [&] { done = true; });
+        const std::string sessions = "SELECT count(*) FROM pg_stat_activity WHERE application_name = '" +
+                                     driver->application + "'";
+        ASSERT_TRUE(run_until([&] { return done || pg_rows(admin, sessions) == "1|\n"; },
+                              std::chrono::seconds(30)))
+            << outcome.output;
+        ASSERT_FALSE(done) << outcome.output;
+        ASSERT_EQ(tunnels.size(), 2u);
+        EXPECT_NE(tunnels.back()->get_local_listenport(), 0);
+        EXPECT_EQ(driver->targets.size(), 1u);
+
+        service.cancel_current_command();
+        EXPECT_TRUE(run_until([&] { return done; }, std::chrono::seconds(30)));
+        EXPECT_EQ(outcome.completions, std::vector<int>{-1});
+        EXPECT_NE(outcome.output.find("Command was cancelled\n"), std::string::npos) << outcome.output;
+        EXPECT_TRUE(tunnels_closed());
+        // The tool's session through the tunnel is gone.
+        EXPECT_TRUE(run_until([&] { return pg_rows(admin, sessions) == "0|\n"; }, std::chrono::seconds(30)));
+    }
+    EXPECT_EQ(private_folders(), folders_before);
 }
 
 } // namespace
