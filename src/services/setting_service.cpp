@@ -936,7 +936,11 @@ void SettingService::create_dir(const std::string& path)
     try {
         file->make_directory_with_parents();
     } catch (const Glib::Error& e) {
-        std::printf("Error: %s\n", e.what().c_str());
+        // Another process (a second window of the program) may have made it
+        // in the meantime.
+        if (!e.matches(G_IO_ERROR, G_IO_ERROR_EXISTS)) {
+            std::printf("Error: %s\n", e.what().c_str());
+        }
     }
 }
 

@@ -25,6 +25,7 @@ class HistoryHome : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        use_private_runtime_dir();
         std::string pattern = std::string(g_get_home_dir()) + "/" + unique_name("qhome") + "-XXXXXX";
         ASSERT_NE(g_mkdtemp(pattern.data()), nullptr);
         home = pattern;
@@ -36,6 +37,21 @@ protected:
     {
         Services::QueryService::set_default(nullptr);
         remove_tree(home);
+    }
+
+    // Tools get private folders in the user's runtime folder; a runtime
+    // folder of this test process alone lets tests count them while other
+    // test processes run theirs. Set before GLib first reads it.
+    static void use_private_runtime_dir()
+    {
+        static const bool done = [] {
+            std::string pattern = std::string(g_get_tmp_dir()) + "/ostrel-runtime-XXXXXX";
+            if (g_mkdtemp_full(pattern.data(), 0700)) {
+                g_setenv("XDG_RUNTIME_DIR", pattern.c_str(), TRUE);
+            }
+            return true;
+        }();
+        (void)done;
     }
 
     static void remove_tree(const std::string& path)
