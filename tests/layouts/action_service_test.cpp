@@ -382,3 +382,54 @@ TEST_F(ActionServiceTest, ShowItemInFileManagerCallsShowItemsAndFallsBackToTheFo
 
 } // namespace
 } // namespace Ostrel::Test
+
+namespace Ostrel::Test {
+namespace {
+
+TEST(ActionServiceDialogs, SingleInstanceDialogIsRaisedUntilDestroyed)
+{
+    OSTREL_REQUIRE_DISPLAY();
+    Gtk::Window* slot = nullptr;
+    int made = 0;
+    auto make = [&]() -> Gtk::Window* {
+        ++made;
+        return new Gtk::Dialog("Open Anything");
+    };
+    ActionService::open_single_instance_dialog(slot, make);
+    ASSERT_TRUE(slot);
+    Gtk::Window* first = slot;
+    ActionService::open_single_instance_dialog(slot, make);
+    EXPECT_EQ(slot, first);
+    EXPECT_EQ(made, 1);
+
+    delete first;
+    EXPECT_EQ(slot, nullptr);
+    ActionService::open_single_instance_dialog(slot, make);
+    EXPECT_EQ(made, 2);
+    ASSERT_TRUE(slot);
+    delete slot;
+    EXPECT_EQ(slot, nullptr);
+
+    // A factory that makes nothing leaves the slot empty.
+    ActionService::open_single_instance_dialog(slot, [] { return nullptr; });
+    EXPECT_EQ(slot, nullptr);
+}
+
+TEST(ActionServiceDialogs, DriverWarningClosesOnAnyResponse)
+{
+    OSTREL_REQUIRE_DISPLAY();
+    auto* warning = ActionService::show_driver_unsupported_warning(nullptr);
+    ASSERT_TRUE(warning);
+    EXPECT_EQ(warning->get_title(), "Warning");
+    EXPECT_EQ(warning->property_text().get_value(), "This feature isn't available for this driver");
+    bool gone = false;
+    g_signal_connect(warning->gobj(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer flag) {
+                         *static_cast<bool*>(flag) = true;
+                     }),
+                     &gone);
+    warning->response(Gtk::RESPONSE_OK);
+    EXPECT_TRUE(gone);
+}
+
+} // namespace
+} // namespace Ostrel::Test
