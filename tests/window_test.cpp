@@ -93,7 +93,8 @@ protected:
     void SetUp() override
     {
         OSTREL_REQUIRE_DISPLAY();
-        test_app();
+        // Other suites of this process install settings of their own.
+        Ostrel::Services::SettingService::set_instance(test_app().setting_service());
         store_geometry(0, 0, 0, 0);
     }
 };
