@@ -1,10 +1,14 @@
 #include "window.hpp"
 
 #include "application.hpp"
+#include "drivers/sqlite_test_driver.hpp"
+#include "models/connection_model.hpp"
+#include "models/driver_model.hpp"
 #include "models/setting_model.hpp"
 #include "services/bell_service.hpp"
 #include "services/connection_service.hpp"
 #include "services/setting_service.hpp"
+#include "support/test_env.hpp"
 #include "support/ui_env.hpp"
 
 #include <gtest/gtest.h>
@@ -67,6 +71,12 @@ bool is_open(Window* window)
     return std::find(windows.begin(), windows.end(), window) != windows.end();
 }
 
+// Lets the window draw before a screenshot.
+void settle()
+{
+    Ostrel::Test::run_until([] { return false; }, std::chrono::milliseconds(400));
+}
+
 // Closes a window that a test left open, without questions.
 void dispose(Window* window)
 {
@@ -116,6 +126,7 @@ TEST_F(WindowTest, BuildsTitleBarTabsAndPopupLayer)
     EXPECT_NE(window->safe_mode_service, nullptr);
     EXPECT_EQ(window->get_notice_layer().get_parent(), &window->get_popup_layer());
     EXPECT_TRUE(window->application_is_focused);
+    settle();
     Ostrel::Test::save_screenshot(*window, "main-window");
     dispose(window);
 }
@@ -221,6 +232,7 @@ TEST_F(WindowTest, ClosingWithARunningExportAsksAndStopsItOnlyWhenAgreed)
     EXPECT_EQ(dialog->property_text().get_value(), "An export or import is running");
     EXPECT_EQ(dialog->property_secondary_text().get_value(), "It uses this connection and will be stopped.");
     EXPECT_EQ(button_labels(*dialog), (std::vector<std::string>{"Cancel", "Stop and Close"}));
+    settle();
     Ostrel::Test::save_screenshot(*dialog, "close-with-running-export");
     dialog->response(Gtk::RESPONSE_CANCEL);
     ASSERT_TRUE(Ostrel::Test::run_until([&] { return dialogs_of(*window).empty(); }));
@@ -379,6 +391,178 @@ TEST_F(WindowTest, CommitAndReloadWithoutAConnectionDoNothing)
     EXPECT_TRUE(dialogs_of(*window).empty());
     EXPECT_EQ(window->get_title(), Window::version_title());
     dispose(window);
+}
+
+} // namespace
+
+// ---- A window over a real facade ---------------------------------------------
+
+namespace {
+
+using Ostrel::Test::SQLiteTestDriver;
+
+// A window whose first workspace is connected to a private SQLite database
+// holding the table t (id, name) with the rows (1,a) and (2,b).
+class ConnectedWindow : public WindowTest {
+protected:
+    std::shared_ptr<SQLiteTestDriver> driver;
+    std::shared_ptr<Ostrel::Models::ConnectionModel> conn = Ostrel::Models::ConnectionModel::create();
+    Window* window = nullptr;
+    Workspace* workspace = nullptr;
+
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Ostrel::Models::DriverModel::set_driver_factory([this](const std::string& kind)
+                                                            -> std::shared_ptr<Ostrel::SQLProtocol> {
+            if (kind != "SQLite")
+                return nullptr;
+            driver = std::make_shared<SQLiteTestDriver>();
+            return driver;
+        });
+        conn->set_db_driver(std::string("SQLite"));
+        conn->set_name(std::string("local"));
+        conn->set_db_use_command_line_password(2);
+        window = test_app().add_new_window();
+        workspace = window->get_current_workspace();
+        workspace->init_connection(conn, std::nullopt);
+        ASSERT_TRUE(Ostrel::Test::run_until([&] {
+            auto facade = facade_now();
+            return facade && facade->status == Ostrel::SQL_DRIVER_STATUS_ACTIVE;
+        }));
+        sqlite3_exec(driver->db, "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT);"
+                                 "INSERT INTO t VALUES (1,'a'),(2,'b');",
+                     nullptr, nullptr, nullptr);
+    }
+    void TearDown() override
+    {
+        if (window)
+            dispose(window);
+        Ostrel::Models::DriverModel::set_driver_factory(nullptr);
+    }
+
+    std::shared_ptr<Ostrel::Models::DriverModel> facade_now() const
+    {
+        return workspace->connection_service->get_driver();
+    }
+
+    // Stages name = `value` on the first row of t.
+    void stage_edit(const std::string& value)
+    {
+        auto facade = facade_now();
+        facade->root = driver->get_item(facade);
+        bool loaded = false;
+        facade->reload_children(facade->root->children.front(), [&] { loaded = true; });
+        ASSERT_TRUE(Ostrel::Test::run_until([&] { return loaded; }));
+        auto item = facade->find_item_named("t");
+        ASSERT_TRUE(item);
+        item->primary = Ostrel::SQLPrimary::create({"id"}, "");
+        auto rows = driver->fetch_rows(facade, item, nullptr);
+        auto row = (*rows->rows)[0];
+        row->update_name("name", value);
+        item->add_update(row, Ostrel::SQL_ROW_TYPE_DATA);
+        ASSERT_TRUE(facade->has_pending_changes());
+    }
+
+    std::string names()
+    {
+        std::string out;
+        for (const auto& r : driver->run(nullptr, "SELECT name FROM t ORDER BY id")->rows.value_or(Ostrel::SQLRowList{}))
+            out += r->raw(0).value_or("NULL") + ";";
+        return out;
+    }
+
+    Gtk::MessageDialog* wait_for_dialog()
+    {
+        Gtk::MessageDialog* dialog = nullptr;
+        Ostrel::Test::run_until([&] {
+            auto dialogs = dialogs_of(*window);
+            dialog = dialogs.empty() ? nullptr : dialogs.front();
+            return dialog != nullptr;
+        });
+        return dialog;
+    }
+};
+
+TEST_F(ConnectedWindow, TitleFollowsTheConnection)
+{
+    auto facade = facade_now();
+    EXPECT_EQ(workspace->main_stack.get_visible_child_name(), "tab_view");
+    window->update_title();
+    EXPECT_EQ(window->get_title(), facade->get_connection_title());
+    EXPECT_NE(window->get_title(), Window::version_title());
+    facade->status = Ostrel::SQL_DRIVER_STATUS_DISCONNECTED;
+    window->update_title();
+    EXPECT_EQ(window->get_title(), "Database 'local' is disconnected! Tap to reconnect...");
+    facade->status = Ostrel::SQL_DRIVER_STATUS_ACTIVE;
+}
+
+TEST_F(ConnectedWindow, ClosingWithStagedChangesAsksToDiscardThem)
+{
+    stage_edit("z");
+    int proceeded = 0, cancelled = 0;
+    window->confirm_stop_tasks(nullptr, Ostrel::OSTREL_TASK_STOP_ACTION_CLOSE, [&] { ++proceeded; },
+                               [&] { ++cancelled; });
+    Gtk::MessageDialog* dialog = wait_for_dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->property_text().get_value(), "Warning");
+    EXPECT_EQ(dialog->property_secondary_text().get_value(),
+              "Discard all changes?\nTips: You can save the changes by pressing: Ctrl + S");
+    EXPECT_EQ(button_labels(*dialog), (std::vector<std::string>{"Cancel", "Discard"}));
+    dialog->response(Gtk::RESPONSE_CANCEL);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(proceeded, 0);
+    EXPECT_TRUE(facade_now()->has_pending_changes());
+
+    // Disconnecting never asks about staged changes.
+    window->confirm_stop_tasks(workspace, Ostrel::OSTREL_TASK_STOP_ACTION_DISCONNECT, [&] { ++proceeded; });
+    EXPECT_EQ(proceeded, 1);
+
+    // Closing discards nothing itself; reconnecting drops the staged edits
+    // once everything agreed.
+    Ostrel::Test::run_until([&] { return dialogs_of(*window).empty(); });
+    window->confirm_stop_tasks(workspace, Ostrel::OSTREL_TASK_STOP_ACTION_RECONNECT, [&] { ++proceeded; });
+    dialog = wait_for_dialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->response(Gtk::RESPONSE_ACCEPT);
+    EXPECT_EQ(proceeded, 2);
+    EXPECT_FALSE(facade_now()->has_pending_changes());
+}
+
+TEST_F(ConnectedWindow, CommitSendsTheStagedEditThroughSafeMode)
+{
+    OSTREL_REQUIRE_ENV(keyring, "OSTREL_TEST_KEYRING");
+    stage_edit("z");
+    window->commit();
+    ASSERT_TRUE(Ostrel::Test::run_until([&] { return names() == "z;b;" || !dialogs_of(*window).empty(); }));
+    EXPECT_EQ(names(), "z;b;");
+    EXPECT_FALSE(facade_now()->has_pending_changes());
+    // Nothing staged: nothing runs.
+    const size_t executed = driver->executed.size();
+    window->commit();
+    EXPECT_EQ(driver->executed.size(), executed);
+}
+
+TEST_F(ConnectedWindow, ReloadWithStagedChangesKeepsThemOnCancel)
+{
+    stage_edit("z");
+    bool done = false;
+    window->reload_workspace(workspace, [&] { done = true; });
+    Gtk::MessageDialog* dialog = wait_for_dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->property_text().get_value(), "Warning");
+    dialog->response(Gtk::RESPONSE_CANCEL);
+    EXPECT_TRUE(Ostrel::Test::run_until([&] { return done; }));
+    EXPECT_TRUE(facade_now()->has_pending_changes());
+
+    window->reload();
+    dialog = wait_for_dialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->response(Gtk::RESPONSE_ACCEPT);
+    EXPECT_FALSE(facade_now()->has_pending_changes());
+    EXPECT_EQ(names(), "a;b;");
 }
 
 } // namespace
