@@ -227,9 +227,8 @@ void Application::wire_services()
     Services::SSHService::set_password_service(password_service_);
     auto ssh_prompts = std::make_shared<Layouts::SSHPromptDialogs>();
     Services::SSHService::set_default_prompters(ssh_prompts, ssh_prompts);
-    std::weak_ptr<Services::SettingService> settings = setting_service_;
-    Services::SSHService::set_saved_connection_check([settings](const std::string& id) {
-        auto service = settings.lock();
+    Services::SSHService::set_saved_connection_check([](const std::string& id) {
+        auto service = Services::SettingService::instance();
         if (!service)
             return false;
         return std::any_of(service->connections.begin(), service->connections.end(),
