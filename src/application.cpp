@@ -1,17 +1,152 @@
 #include "application.hpp"
 
+#include "globals.hpp"
+#include "layouts/ssh_prompt_dialogs.hpp"
 #include "logger.hpp"
+#include "models/driver_model.hpp"
 #include "services/bell_service.hpp"
+#include "services/connection_service.hpp"
+#include "services/default_connection_colors.hpp"
 #include "services/history_retention.hpp"
 #include "services/password_secret_store.hpp"
 #include "services/password_service.hpp"
 #include "services/query_service.hpp"
 #include "services/setting_service.hpp"
+#include "services/ssh_service.hpp"
+#include "services/theme_catalog.hpp"
+#include "services/theme_service.hpp"
+#include "ui_utils.hpp"
+#include "utils.hpp"
 #include "window.hpp"
 
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <fstream>
 
 namespace Ostrel {
+
+// ---- MCP integration ---------------------------------------------------------
+
+std::shared_ptr<McpIntegration>& McpIntegration::shared()
+{
+    static std::shared_ptr<McpIntegration> instance = std::make_shared<McpIntegration>();
+    return instance;
+}
+
+void McpIntegration::lazy_start(std::function<void()> done)
+{
+    Logger::log_debug("The MCP server is not available in this build");
+    if (done)
+        Glib::signal_idle().connect_once(std::move(done));
+}
+
+void McpIntegration::start_pairing_from_url(const std::string&, std::function<void(bool)> done)
+{
+    Logger::log_debug("MCP pairing is not available in this build");
+    if (done)
+        Glib::signal_idle().connect_once([done] { done(false); });
+}
+
+bool McpIntegration::another_app_process_running() const
+{
+    GError* error = nullptr;
+    GDir* dir = g_dir_open("/proc", 0, &error);
+    if (!dir) {
+        Logger::log_error("Cannot read the process table: %s", error->message);
+        g_error_free(error);
+        return false;
+    }
+    const std::string self = std::to_string(getpid());
+    bool found = false;
+    while (const char* name = g_dir_read_name(dir)) {
+        if (!std::isdigit(static_cast<unsigned char>(name[0])) || self == name)
+            continue;
+        const std::string base = std::string("/proc/") + name;
+        GStatBuf info;
+        if (g_stat(base.c_str(), &info) != 0 || info.st_uid != getuid())
+            continue;
+        std::ifstream comm(base + "/comm");
+        std::string command;
+        std::getline(comm, command);
+        if (Utils::trim_ascii(command) == "ostrel") {
+            found = true;
+            break;
+        }
+    }
+    g_dir_close(dir);
+    return found;
+}
+
+namespace {
+
+std::string ascii_lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(g_ascii_tolower(c));
+    return text;
+}
+
+// The path of an integration URL, or nothing when the URL is not one.
+std::optional<std::string> integration_path(const std::string& url)
+{
+    const auto separator = url.find("://");
+    if (separator == std::string::npos)
+        return std::nullopt;
+    std::string scheme = ascii_lower(url.substr(0, separator));
+    scheme = scheme.substr(0, scheme.find('+'));
+    if (scheme != "ostrel")
+        return std::nullopt;
+    std::string rest = url.substr(separator + 3);
+    rest = rest.substr(0, rest.find('#'));
+    rest = rest.substr(0, rest.find('?'));
+    const auto slash = rest.find('/');
+    const std::string host = ascii_lower(rest.substr(0, slash));
+    const std::string path = slash == std::string::npos ? std::string() : rest.substr(slash);
+    if (host != "integrations" || (path != "/start-mcp" && path != "/pair"))
+        return std::nullopt;
+    return path;
+}
+
+} // namespace
+
+bool McpIntegration::is_integration_url(const std::string& url)
+{
+    return integration_path(url).has_value();
+}
+
+bool McpIntegration::is_start_mcp_url(const std::string& url)
+{
+    return integration_path(url) == "/start-mcp";
+}
+
+// ---- Scheduled tasks ---------------------------------------------------------
+
+bool TaskScheduler::started_for_tasks = false;
+
+std::shared_ptr<TaskScheduler>& TaskScheduler::shared()
+{
+    static std::shared_ptr<TaskScheduler> instance = std::make_shared<TaskScheduler>();
+    return instance;
+}
+
+void TaskScheduler::start_session(Gtk::Application&)
+{
+    Logger::log_debug("Scheduled tasks are not available in this build; nothing is due");
+}
+
+void TaskScheduler::touch()
+{
+    if (!is_quiet())
+        return;
+    touched_ = true;
+    touched_signal_.emit();
+}
+
+// ---- Application -------------------------------------------------------------
 
 Glib::RefPtr<Application> Application::create(std::vector<std::string> args)
 {
@@ -22,19 +157,40 @@ Application::Application(std::vector<std::string> args)
     : Gtk::Application(Glib::ustring(), Gio::APPLICATION_HANDLES_COMMAND_LINE)
     , args_(std::move(args))
 {
+    // The entry point acts on these flags itself; registering them lets the
+    // option parser accept them and list them in --help.
+    add_main_option_entry(OPTION_TYPE_BOOL, "debug", 'd', "Print debug messages");
+    add_main_option_entry(OPTION_TYPE_BOOL, "no-proxy-jump", '\0',
+                          "Ignore ProxyJump/ProxyCommand from ~/.ssh/config for SSH tunnels");
+    add_main_option_entry(OPTION_TYPE_BOOL, "started-for-tasks", '\0',
+                          "Run the scheduled backups and syncs that are due, without a window");
+    // Runs before the base class's own shutdown.
+    signal_shutdown().connect(sigc::mem_fun(*this, &Application::shut_down_services));
     create_services();
+    app_path = find_app_path(args_.empty() ? std::string() : args_.front(), Glib::get_current_dir());
 }
+
+Application::~Application() = default;
 
 void Application::create_services()
 {
     const std::string home = Glib::get_home_dir();
     password_service_ = std::make_shared<Services::PasswordService>();
 
+    // Colours are read with the toolkit's parser everywhere.
+    Services::ThemeCatalog::set_color_parser([](const std::string& text) -> std::optional<Services::ThemeColor> {
+        GdkRGBA rgba;
+        if (!gdk_rgba_parse(&rgba, text.c_str()))
+            return std::nullopt;
+        return Services::ThemeColor{rgba.red, rgba.green, rgba.blue, rgba.alpha};
+    });
+
     Services::SettingService::Options options;
     options.secret_store = std::make_shared<Services::PasswordSecretStore>(password_service_);
     options.remove_connection_history = [](const std::string& id) {
         Services::HistoryRetention::shared()->remove_connection_history(id);
     };
+    options.normalize_color = UIUtils::normalize_default_connection_color;
     setting_service_ = Services::SettingService::create(home, options);
 
     // History retention follows the user's settings; the service is read
@@ -56,9 +212,37 @@ void Application::create_services()
     Services::QueryService::set_default(query_service_);
     bell_service_ = std::make_shared<Services::BellService>();
 
+    wire_services();
+
     if (!setting_service_->connections.empty()) {
         wait_for_keyring();
     }
+}
+
+// Hands the services the keyring, the dialogs and the checks that only the
+// application can give them.
+void Application::wire_services()
+{
+    Models::DriverModel::set_password_service(password_service_);
+    Services::SSHService::set_password_service(password_service_);
+    auto ssh_prompts = std::make_shared<Layouts::SSHPromptDialogs>();
+    Services::SSHService::set_default_prompters(ssh_prompts, ssh_prompts);
+    Services::SSHService::set_saved_connection_check([](const std::string& id) {
+        auto service = Services::SettingService::instance();
+        if (!service)
+            return false;
+        return std::any_of(service->connections.begin(), service->connections.end(),
+                           [&](const auto& connection) { return connection && connection->get_id() == id; });
+    });
+    Services::ConnectionService::dark_theme = [] { return is_dark_theme(); };
+    Services::ConnectionService::color_normalizer = UIUtils::normalize_default_connection_color;
+    Services::BellService::app_is_active_check() = [] {
+        for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+            if (window->property_is_active())
+                return true;
+        }
+        return false;
+    };
 }
 
 // With saved connections, a placeholder item is stored before the first
@@ -88,23 +272,199 @@ void Application::wait_for_keyring()
     }
 }
 
-Window* Application::add_new_window()
+std::string Application::find_app_path(const std::string& program, const std::string& cwd,
+                                       const std::string& fallback)
 {
-    auto* window = new Window();
-    add_window(*window);
-    return window;
+    std::string candidate;
+    if (!program.empty() && program.front() == '/') {
+        candidate = Glib::path_get_dirname(program);
+    } else {
+        candidate = Glib::path_get_dirname(cwd + "/" + program);
+    }
+    if (Glib::file_test(Glib::build_filename(candidate, "resource"), Glib::FILE_TEST_EXISTS))
+        return candidate;
+    if (!fallback.empty() && Glib::file_test(fallback, Glib::FILE_TEST_EXISTS))
+        return fallback;
+    return candidate;
+}
+
+std::optional<std::string> Application::find_url_argument(const std::vector<std::string>& arguments)
+{
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (!argument.empty() && argument.front() != '-' && argument.find("://") != std::string::npos)
+            return argument;
+    }
+    return std::nullopt;
+}
+
+// The theme service draws the look; this puts it on the screen.
+void Application::install_theme_hooks()
+{
+    theme_provider_ = Gtk::CssProvider::create();
+    auto screen = Gdk::Screen::get_default();
+    if (screen)
+        Gtk::StyleContext::add_provider_for_screen(screen, theme_provider_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    auto provider = theme_provider_;
+    setting_service_->theme_service->set_installer(
+        nullptr, [provider](const std::string& look, const std::string& id, bool dark, bool switch_variant,
+                            Services::ColorSchemeService*) {
+            if (switch_variant) {
+                if (auto settings = Gtk::Settings::get_default())
+                    settings->property_gtk_application_prefer_dark_theme() = dark;
+            }
+            try {
+                provider->load_from_data(look);
+            } catch (const Glib::Error& error) {
+                Logger::log_error("Theme %s: %s", id.c_str(), error.what().c_str());
+                return false;
+            }
+            return true;
+        });
+}
+
+void Application::on_startup()
+{
+    Gtk::Application::on_startup();
+    install_theme_hooks();
+    setting_service_->setup_theme_change_listener();
+    setting_service_->apply_theme(Services::OSTREL_SERVICES_THEME_REFRESH_FORCE);
+    default_connection_colors_ = std::make_unique<Services::DefaultConnectionColors>(setting_service_, [this] {
+        for (Window* window : windows_)
+            window->update_title();
+    });
+    default_connection_colors_->start();
+
+    Glib::RefPtr<Application> self(this);
+    self->reference();
+    Glib::signal_idle().connect_once([self] {
+        McpIntegration::shared()->prepare_bridge();
+        if (!self->did_request_mcp_start_from_url_)
+            McpIntegration::shared()->lazy_start(nullptr);
+    });
+}
+
+void Application::shut_down_services()
+{
+    if (schedules_started_)
+        TaskScheduler::shared()->stop();
+    McpIntegration::shared()->shutdown();
+    if (setting_service_ && setting_service_->theme_service)
+        setting_service_->theme_service->stop_dconf_monitoring();
+}
+
+Window* Application::add_new_window(const std::optional<std::string>& connection_url)
+{
+    return new Window(*this, connection_url);
+}
+
+void Application::new_window()
+{
+    if (auto* active = dynamic_cast<Window*>(get_active_window()))
+        active->update_setting();
+    add_new_window()->present();
 }
 
 void Application::on_activate()
 {
-    add_new_window()->present();
+    add_new_window();
 }
 
-int Application::on_command_line(const Glib::RefPtr<Gio::ApplicationCommandLine>&)
+int Application::on_command_line(const Glib::RefPtr<Gio::ApplicationCommandLine>& command_line)
 {
-    Logger::log_debug("Starting with %zu arguments", args_.size());
-    add_new_window()->present();
+    auto scheduler = TaskScheduler::shared();
+    if (scheduler->is_quiet()) {
+        scheduler->start_session(*this);
+        start_schedules();
+        return 0;
+    }
+    int argc = 0;
+    char** argv = command_line->get_arguments(argc);
+    std::vector<std::string> arguments(argv, argv + argc);
+    g_strfreev(argv);
+    Logger::log_debug("Starting with %zu arguments", arguments.size());
+
+    const auto url = find_url_argument(arguments);
+    if (url && McpIntegration::is_integration_url(*url)) {
+        handle_integration_url(*url);
+        return 0;
+    }
+    hold();
+    add_new_window(url);
+    release();
     return 0;
+}
+
+void Application::handle_integration_url(const std::string& url)
+{
+    auto mcp = McpIntegration::shared();
+    Glib::RefPtr<Application> self(this);
+    self->reference();
+    if (McpIntegration::is_start_mcp_url(url)) {
+        did_request_mcp_start_from_url_ = true;
+        if (!windows_.empty() || !mcp->another_app_process_running()) {
+            mcp->lazy_start(nullptr);
+            if (windows_.empty())
+                add_new_window();
+            return;
+        }
+        hold();
+        mcp->lazy_start([self, mcp] {
+            const bool hosting = mcp->get_is_running() ||
+                                 mcp->get_state() == McpIntegration::OSTREL_SERVICES_MCP_MCP_SERVER_STATE_STARTING;
+            if (hosting && self->windows_.empty())
+                self->add_new_window();
+            self->release();
+        });
+        return;
+    }
+    hold();
+    mcp->start_pairing_from_url(url, [self](bool running) {
+        if (running && self->windows_.empty())
+            self->add_new_window();
+        self->release();
+    });
+}
+
+void Application::start_schedules()
+{
+    if (schedules_started_)
+        return;
+    schedules_started_ = true;
+    Glib::RefPtr<Application> self(this);
+    self->reference();
+    Glib::signal_idle().connect_once([self] {
+        auto scheduler = TaskScheduler::shared();
+        scheduler->start();
+        scheduler->update_launcher();
+        scheduler->signal_schedules_changed().connect([scheduler] { scheduler->update_launcher(); });
+        Application* app = self.get();
+        scheduler->signal_touched().connect([app] {
+            if (app->windows_.empty())
+                app->add_new_window();
+        });
+        scheduler->signal_show_run_requested().connect(sigc::mem_fun(*app, &Application::show_requested_run));
+    });
+}
+
+void Application::show_requested_run(const std::string& schedule_id, const std::optional<std::string>& run_id)
+{
+    auto scheduler = TaskScheduler::shared();
+    if (scheduler->is_quiet()) {
+        scheduler->touch();
+        Glib::signal_idle().connect_once([scheduler, schedule_id, run_id] {
+            scheduler->signal_show_run_requested().emit(schedule_id, run_id);
+        });
+        return;
+    }
+    Window* window = dynamic_cast<Window*>(get_active_window());
+    if (!window && !windows_.empty())
+        window = windows_.front();
+    if (!window)
+        return;
+    window->present();
+    // The backups panel of the connection list shows runs; until it exists
+    // the window is only brought to the front.
 }
 
 void Application::on_window_added(Gtk::Window* window)
@@ -115,6 +475,7 @@ void Application::on_window_added(Gtk::Window* window)
     }
     Gtk::Application::on_window_added(window);
     if (main_window) {
+        start_schedules();
         Services::HistoryRetention::shared()->schedule_startup();
     }
 }

@@ -2,13 +2,17 @@
 
 #include <gtkmm.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace Ostrel {
 
 namespace Services {
 class BellService;
+class DefaultConnectionColors;
 class PasswordService;
 class QueryService;
 class SettingService;
@@ -16,27 +20,122 @@ class SettingService;
 
 class Window;
 
+// The MCP side of the program as the application drives it: the bridge
+// program, the server's lazy start and shutdown, and client pairing. This
+// build has no MCP server: the defaults report it as not available.
+class McpIntegration {
+public:
+    enum State {
+        OSTREL_SERVICES_MCP_MCP_SERVER_STATE_STOPPED = 0,
+        OSTREL_SERVICES_MCP_MCP_SERVER_STATE_STARTING = 1,
+        OSTREL_SERVICES_MCP_MCP_SERVER_STATE_RUNNING = 2,
+        OSTREL_SERVICES_MCP_MCP_SERVER_STATE_FAILED = 3,
+        OSTREL_SERVICES_MCP_MCP_SERVER_STATE_HOSTED_ELSEWHERE = 4,
+    };
+
+    virtual ~McpIntegration() = default;
+
+    // The process-wide instance; replaceable (tests, a real server).
+    static std::shared_ptr<McpIntegration>& shared();
+
+    virtual void prepare_bridge() {}
+    // Starts the server when it can; `done` (may be empty) runs later on the
+    // main loop.
+    virtual void lazy_start(std::function<void()> done);
+    virtual bool get_is_running() const { return false; }
+    virtual State get_state() const { return OSTREL_SERVICES_MCP_MCP_SERVER_STATE_STOPPED; }
+    // Pairs the client of the URL; `done` gets whether this process's server
+    // runs at the end.
+    virtual void start_pairing_from_url(const std::string& url, std::function<void(bool)> done);
+    virtual void shutdown() {}
+    // Another process of the program runs for this user.
+    virtual bool another_app_process_running() const;
+
+    // Integration URLs: scheme "ostrel" (any case, anything after a "+"
+    // ignored), host "integrations" (any case), path "/start-mcp" or "/pair".
+    static bool is_integration_url(const std::string& url);
+    static bool is_start_mcp_url(const std::string& url);
+};
+
+// The scheduled backups and syncs as the application drives them: the lock
+// of the scheduled-task launch, the window-less task session, the scheduler
+// and its run queue. This build has no scheduler: nothing is ever due or
+// busy, and a task launch ends at once.
+class TaskScheduler {
+public:
+    virtual ~TaskScheduler() = default;
+
+    static std::shared_ptr<TaskScheduler>& shared();
+
+    // Set by the entry point for "--started-for-tasks".
+    static bool started_for_tasks;
+
+    // False when another process holds the scheduler lock.
+    virtual bool prepare_launch() { return true; }
+    // Started for tasks and nobody asked for a window yet.
+    virtual bool is_quiet() const { return started_for_tasks && !touched_; }
+    // Keeps `app` running while due tasks run; without a scheduler nothing
+    // is due, so nothing is held and the launch ends.
+    virtual void start_session(Gtk::Application& app);
+    // Ends the quiet state and emits "touched".
+    virtual void touch();
+    virtual void start() {}
+    virtual void stop() {}
+    virtual void update_launcher() {}
+    virtual bool is_busy() const { return false; }
+    // Interrupts every run; `done` runs when they stopped.
+    virtual void interrupt_all(std::function<void()> done)
+    {
+        if (done)
+            done();
+    }
+
+    sigc::signal<void()>& signal_touched() { return touched_signal_; }
+    sigc::signal<void(const std::string&, const std::optional<std::string>&)>& signal_show_run_requested()
+    {
+        return show_run_requested_;
+    }
+    sigc::signal<void()>& signal_schedules_changed() { return schedules_changed_; }
+
+protected:
+    bool touched_ = false;
+    sigc::signal<void()> touched_signal_;
+    sigc::signal<void(const std::string&, const std::optional<std::string>&)> show_run_requested_;
+    sigc::signal<void()> schedules_changed_;
+};
+
 // The GTK application object. No application id is set, so every launch is
 // its own process with its own windows; the command line is handled here.
 class Application : public Gtk::Application {
 public:
     static Glib::RefPtr<Application> create(std::vector<std::string> args);
+    ~Application() override;
 
     const std::vector<std::string>& get_args() const { return args_; }
 
-    // Creates a main window, adds it to the application and returns it.
-    Window* add_new_window();
+    // Creates a main window (opening `connection_url` in it when given),
+    // adds it to the application and returns it.
+    Window* add_new_window(const std::optional<std::string>& connection_url = std::nullopt);
+    // Stores the active window's geometry first, so that the new window
+    // opens with it.
+    void new_window();
 
     // Main windows in the order they were added.
     const std::vector<Window*>& windows() const { return windows_; }
 
-protected:
-    explicit Application(std::vector<std::string> args);
+    void handle_integration_url(const std::string& url);
+    // Starts the scheduler, once per process.
+    void start_schedules();
+    bool get_schedules_started() const { return schedules_started_; }
 
-    void on_activate() override;
-    int on_command_line(const Glib::RefPtr<Gio::ApplicationCommandLine>& command_line) override;
-    void on_window_added(Gtk::Window* window) override;
-    void on_window_removed(Gtk::Window* window) override;
+    // The installation folder for a program started as `program` from `cwd`:
+    // the program's folder when it holds "resource", else `fallback` when
+    // that exists, else the program's folder.
+    static std::string find_app_path(const std::string& program, const std::string& cwd,
+                                     const std::string& fallback = "/opt/ostrel");
+    // The connection URL of a command line: the first argument after the
+    // program that does not begin with "-" and contains "://".
+    static std::optional<std::string> find_url_argument(const std::vector<std::string>& arguments);
 
     // The process-wide services, created before any window.
     const std::shared_ptr<Services::SettingService>& setting_service() const { return setting_service_; }
@@ -44,16 +143,33 @@ protected:
     const std::shared_ptr<Services::QueryService>& query_service() const { return query_service_; }
     const std::shared_ptr<Services::BellService>& bell_service() const { return bell_service_; }
 
+protected:
+    explicit Application(std::vector<std::string> args);
+
+    void on_startup() override;
+    void on_activate() override;
+    int on_command_line(const Glib::RefPtr<Gio::ApplicationCommandLine>& command_line) override;
+    void on_window_added(Gtk::Window* window) override;
+    void on_window_removed(Gtk::Window* window) override;
+
 private:
     void create_services();
+    void wire_services();
     void wait_for_keyring();
+    void install_theme_hooks();
+    void shut_down_services();
+    void show_requested_run(const std::string& schedule_id, const std::optional<std::string>& run_id);
 
     std::vector<std::string> args_;
     std::shared_ptr<Services::PasswordService> password_service_;
     std::shared_ptr<Services::SettingService> setting_service_;
     std::shared_ptr<Services::QueryService> query_service_;
     std::shared_ptr<Services::BellService> bell_service_;
+    std::unique_ptr<Services::DefaultConnectionColors> default_connection_colors_;
+    Glib::RefPtr<Gtk::CssProvider> theme_provider_;
     std::vector<Window*> windows_;
+    bool did_request_mcp_start_from_url_ = false;
+    bool schedules_started_ = false;
 };
 
 } // namespace Ostrel

@@ -15,6 +15,12 @@ int main(int argc, char** argv)
             Ostrel::enable_debug_log = true;
         } else if (std::strcmp(argv[i], "--no-proxy-jump") == 0) {
             Ostrel::disable_proxy_jump = true;
+        } else if (std::strcmp(argv[i], "--started-for-tasks") == 0) {
+            Ostrel::TaskScheduler::started_for_tasks = true;
+            // Another process already runs the scheduler.
+            if (!Ostrel::TaskScheduler::shared()->prepare_launch()) {
+                return 0;
+            }
         }
     }
 

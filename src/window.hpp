@@ -1,13 +1,267 @@
 #pragma once
 
+#include "models/workspace_host.hpp"
+#include "services/bell_service.hpp"
+
 #include <gtkmm.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace Ostrel {
 
-// A main window of the program.
+namespace Models {
+class ConnectionModel;
+class DriverModel;
+} // namespace Models
+
+namespace Services {
+class ActionService;
+class ConnectionService;
+class SafeModePrompter;
+class SafeModeService;
+} // namespace Services
+
+class Application;
+class Window;
+
+// Why a workspace's connection ends; picks the questions of the close chain
+// and the label of its stop button.
+enum TaskStopAction {
+    OSTREL_TASK_STOP_ACTION_CLOSE = 0,
+    OSTREL_TASK_STOP_ACTION_QUIT = 1,
+    OSTREL_TASK_STOP_ACTION_DISCONNECT = 2,
+    OSTREL_TASK_STOP_ACTION_LOGOUT = 3,
+    OSTREL_TASK_STOP_ACTION_RECONNECT = 4,
+    OSTREL_TASK_STOP_ACTION_SWITCH = 5,
+};
+
+// The answers gathered while several workspace tabs close one after another.
+class CloseOthersAnswers {
+public:
+    std::vector<std::shared_ptr<Services::BellTask>> stop_later;
+    bool queries_kept = false;
+};
+
+// One connection's working area, a page of the window's tab view. Until the
+// full workspace exists this page shows a placeholder for the connection
+// list and, once a connection is open, an empty working area; it owns the
+// connection service of its connection.
+class Workspace : public Gtk::Box, public Models::WorkspaceHost {
+public:
+    explicit Workspace(Window& window);
+    ~Workspace() override;
+
+    Window& get_window() const { return window_; }
+    std::shared_ptr<Services::ConnectionService> connection_service;
+    // Page "tab_view" is the working area; page "connections" the list.
+    Gtk::Stack main_stack;
+
+    bool get_is_reconnecting() const { return false; }
+    // "  :  " and the active tab's title, or empty.
+    std::string get_current_tab_title() const { return {}; }
+    // Opens the connection in this workspace.
+    void init_connection(const std::shared_ptr<Models::ConnectionModel>& conn,
+                         const std::optional<std::string>& database);
+    // Runs the reconnect questions of the close chain, then reconnects.
+    void request_reconnect();
+    // Saves the current query when the current tab is a query tab.
+    void save_current_query() {}
+
+    // What background tasks use to point at this workspace.
+    const std::shared_ptr<Services::BellWorkspace>& bell_workspace() const { return bell_workspace_; }
+    // Expires when the workspace is destroyed; callbacks that may outlive it
+    // hold it weakly.
+    std::weak_ptr<void> life() const { return life_; }
+
+    // ---- Models::WorkspaceHost ----
+    void begin_database_task() override {}
+    void end_database_task() override {}
+    void update_title() override;
+    void log_to_console(const std::string&) override {}
+    void reload_sidebar_schemas() override {}
+    void reload_sidebar_items() override {}
+    void reload_tabs() override {}
+    void connection_ready(SQLDriverStatus status) override;
+    void show_error(const std::string& message) override;
+    void show_action_buttons() override {}
+    void refresh_change_actions() override;
+    bool show_nothing_saved(const std::string& details, bool offer_row_identity) override;
+
+private:
+    Window& window_;
+    Gtk::Label placeholder_;
+    Gtk::Box working_area_;
+    std::shared_ptr<Services::BellWorkspace> bell_workspace_;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
+};
+
+// The notebook of window tabs. Starts with one empty workspace; the row of
+// tabs shows only with more than one tab.
+class WorkspaceTabView : public Gtk::Notebook {
+public:
+    explicit WorkspaceTabView(Window& window);
+
+    Workspace* add_workspace();
+    Workspace* get_current_workspace() const;
+    // The workspaces in tab order.
+    std::vector<Workspace*> get_workspaces() const;
+    void select_workspace(Workspace* workspace);
+    void next_workspace();
+    void previous_workspace();
+    // Closes the current tab through the close chain.
+    void close_current_workspace();
+    // Removes the workspace's tab at once (after the close chain agreed).
+    void remove_workspace(Workspace* workspace);
+
+    sigc::signal<void(Workspace*)>& signal_switch_workspace_before() { return switch_before_; }
+    sigc::signal<void(Workspace*)>& signal_switch_workspace_after() { return switch_after_; }
+
+private:
+    void on_page_switched(Gtk::Widget* page, guint number);
+    void update_tabs_visible();
+
+    Window& window_;
+    Workspace* shown_ = nullptr;
+    sigc::signal<void(Workspace*)> switch_before_;
+    sigc::signal<void(Workspace*)> switch_after_;
+};
+
+// The window's title bar: the status title (which is also the window title)
+// and the transfer-speed label.
+class WindowHeaderBar : public Gtk::HeaderBar {
+public:
+    explicit WindowHeaderBar(Window& window);
+
+    void set_status_title(const std::string& text);
+    void set_status_title_with_color(const std::string& text, const std::shared_ptr<Models::DriverModel>& driver);
+    void set_disconnected_status_title(const std::string& text,
+                                       const std::shared_ptr<Models::DriverModel>& driver);
+    void set_status_speed(const std::string& text);
+    const Gtk::Label& speed_label() const { return speed_; }
+    // Brings the title bar up to date with the current workspace.
+    void validate_buttons();
+    // Enables the change actions when the current workspace has staged edits.
+    void update_change_actions();
+
+private:
+    Window& window_;
+    Gtk::Label speed_;
+};
+
+// A main window of the program: title bar, tab view of workspaces, the
+// overlay other parts float their layers on, commit and reload of the
+// current workspace, and the chain of questions before anything closes.
 class Window : public Gtk::ApplicationWindow {
 public:
-    Window();
+    using Action = std::function<void()>;
+
+    static constexpr const char* VERSION = "27.5.0";
+    static constexpr const char* BUILD_NUMBER = "406";
+    // "Ostrel 27.5.0 (406)".
+    static std::string version_title();
+
+    // Builds the window, adds it to `app` and shows it; with a URL the
+    // connection opens once the window is shown.
+    Window(Application& app, std::optional<std::string> connection_url = std::nullopt);
+    ~Window() override;
+
+    WindowHeaderBar headerbar;
+    WorkspaceTabView* workspace_tab = nullptr;
+    // The window's actions and shortcuts; installed by the action layer.
+    std::shared_ptr<Services::ActionService> action_service;
+    std::shared_ptr<Services::SafeModeService> safe_mode_service;
+    bool application_is_focused = true;
+
+    Application& get_app() const { return app_; }
+    const std::optional<std::string>& get_connection_url() const { return connection_url_; }
+    Glib::RefPtr<Gtk::AccelGroup> get_accel_group() const { return accel_group_; }
+    // The overlay above the tab view; other parts add their floating layers.
+    Gtk::Overlay& get_popup_layer() { return content_overlay_; }
+    // Where the toasts of finished tasks go.
+    Gtk::Fixed& get_notice_layer() { return notice_layer_; }
+
+    // ---- window operations ----
+    void update_setting();
+    Workspace* get_current_workspace() const;
+    void add_workspace();
+    void next_workspace();
+    void previous_workspace();
+    void close_current_workspace();
+    void update_title();
+    void show_app();
+    void connect_from_url(const std::string& url);
+
+    // ---- commit and reload ----
+    void commit();
+    void reload();
+    void reload_workspace(Workspace* workspace, Action done = nullptr);
+
+    // ---- close and quit ----
+    void confirm_stop_tasks(Workspace* workspace, TaskStopAction action, Action proceed, Action cancelled = nullptr,
+                            const Glib::RefPtr<Gio::Cancellable>& cancellable = {},
+                            const std::shared_ptr<CloseOthersAnswers>& answers = nullptr);
+    void request_quit();
+    void close_now();
+    bool is_last_window() const;
+    static std::string stop_label(TaskStopAction action);
+    // Destroys `dialog` (on the next idle turn) when `cancellable` fires;
+    // the tie ends when the dialog is destroyed.
+    static void close_on_cancel(Gtk::Dialog& dialog, const Glib::RefPtr<Gio::Cancellable>& cancellable);
+    // The discard question for staged changes: `discard` on "Discard",
+    // `keep` (when given) on anything else, neither when cancelled.
+    void confirm_discard_changes(Action discard, Action keep = nullptr,
+                                 const Glib::RefPtr<Gio::Cancellable>& cancellable = {});
+    void hide_focus_ring() { set_focus_visible(false); }
+
+    // Shows an error sentence in a modal dialog on this window.
+    void show_error_message(const std::string& message);
+
+    sigc::signal<void(bool)>& signal_application_focus_changed() { return application_focus_changed_; }
+    sigc::signal<void()>& signal_request_escape() { return request_escape_; }
+    sigc::signal<void(Workspace*)>& signal_switch_workspace_before() { return switch_workspace_before_; }
+    sigc::signal<void(Workspace*)>& signal_switch_workspace_after() { return switch_workspace_after_; }
+
+    // The prompter that the safe-mode questions of this window use.
+    std::shared_ptr<Services::SafeModePrompter> safe_mode_prompter() const { return safe_mode_prompter_; }
+
+protected:
+    bool on_delete_event(GdkEventAny* event) override;
+    bool on_window_state_event(GdkEventWindowState* event) override;
+
+private:
+    void build_ui();
+    void on_send_statements(const std::vector<std::string>& statements, const std::string& message, bool ok);
+    void confirm_saved_queries_and_tasks(Workspace* workspace, TaskStopAction action, Action proceed,
+                                         Action cancelled, Glib::RefPtr<Gio::Cancellable> cancellable,
+                                         std::shared_ptr<CloseOthersAnswers> answers);
+    void confirm_running_tasks(Workspace* workspace, TaskStopAction action, Action proceed, Action cancelled,
+                               Glib::RefPtr<Gio::Cancellable> cancellable,
+                               std::shared_ptr<CloseOthersAnswers> answers);
+    void stop_syncs(TaskStopAction action, Action stop_tasks, Action proceed, Action cancelled);
+    void interrupt_scheduled_runs(Action proceed);
+    bool stops_scheduled_runs(Workspace* workspace, TaskStopAction action) const;
+    // Shows `dialog` (owned from here on) modal on this window; `answer`
+    // gets the response after the dialog is gone, never when `cancellable`
+    // closed it.
+    void ask(std::unique_ptr<Gtk::MessageDialog> dialog, const Glib::RefPtr<Gio::Cancellable>& cancellable,
+             std::function<void(int response)> answer);
+
+    Application& app_;
+    std::optional<std::string> connection_url_;
+    Glib::RefPtr<Gtk::AccelGroup> accel_group_;
+    Glib::RefPtr<Gtk::GestureMultiPress> pointer_press_;
+    Gtk::Overlay content_overlay_;
+    Gtk::Fixed notice_layer_;
+    std::shared_ptr<Services::SafeModePrompter> safe_mode_prompter_;
+    sigc::signal<void(bool)> application_focus_changed_;
+    sigc::signal<void()> request_escape_;
+    sigc::signal<void(Workspace*)> switch_workspace_before_;
+    sigc::signal<void(Workspace*)> switch_workspace_after_;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
 } // namespace Ostrel

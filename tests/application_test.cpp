@@ -1,9 +1,12 @@
+#include "application.hpp"
 #include "support/test_env.hpp"
 
 #include <gio/gio.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -46,7 +49,25 @@ struct ProgramRun {
 // Starts the real program (with `home` as its home folder when given), waits
 // for its window, closes the window the way a user would and waits for the
 // process to end.
-ProgramRun run_program(const std::vector<const char*>& flags, const std::string& home = {})
+// Every top-level window of the process, with its title.
+std::vector<std::pair<std::string, std::string>> windows_of(GPid pid)
+{
+    std::vector<std::pair<std::string, std::string>> found;
+    std::istringstream lines(command_output("wmctrl -lp"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string id, desktop, owner, host, title;
+        fields >> id >> desktop >> owner >> host;
+        std::getline(fields, title);
+        if (owner == std::to_string(pid))
+            found.emplace_back(id, title);
+    }
+    return found;
+}
+
+ProgramRun run_program(const std::vector<const char*>& flags, const std::string& home = {},
+                       const std::function<void(GPid)>& before_close = nullptr)
 {
     ProgramRun run;
     std::vector<const char*> argv{OSTREL_BINARY};
@@ -70,6 +91,8 @@ ProgramRun run_program(const std::vector<const char*>& flags, const std::string&
     std::string window;
     run.shown = Ostrel::Test::wait_until([&] { return !(window = window_of(pid)).empty(); });
     if (run.shown) {
+        if (before_close)
+            before_close(pid);
         command_output("wmctrl -i -c " + window);
     } else {
         g_subprocess_force_exit(process);
@@ -163,6 +186,171 @@ TEST(ProgramStartUp, SavedConnectionsMakeTheKeyringAnswerBeforeTheWindow)
     EXPECT_EQ(command_output("secret-tool lookup id com type ostrel"), "Ostrel");
     EXPECT_NE(Ostrel::Test::read_file(settings + "/connections.json").find("\"Sales\""), std::string::npos);
     command_output("rm -rf " + home);
+}
+
+// What a launch that should open no window did: its exit status (or -1
+// when it did not end within ten seconds) and its output.
+struct WindowlessRun {
+    bool window_seen = false;
+    int exit_status = -1;
+    std::string output;
+};
+
+WindowlessRun run_without_window(const std::vector<const char*>& flags)
+{
+    WindowlessRun run;
+    std::vector<const char*> argv{OSTREL_BINARY};
+    argv.insert(argv.end(), flags.begin(), flags.end());
+    argv.push_back(nullptr);
+    GError* error = nullptr;
+    GSubprocess* process = g_subprocess_newv(
+        argv.data(), static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_MERGE),
+        &error);
+    if (!process) {
+        ADD_FAILURE() << error->message;
+        g_error_free(error);
+        return run;
+    }
+    const GPid pid = std::stoi(g_subprocess_get_identifier(process));
+    std::atomic<bool> ended{false};
+    GBytes* out = nullptr;
+    std::thread reader([&] {
+        g_subprocess_communicate(process, nullptr, nullptr, &out, nullptr, nullptr);
+        ended = true;
+    });
+    Ostrel::Test::wait_until([&] {
+        if (!window_of(pid).empty())
+            run.window_seen = true;
+        return ended.load();
+    });
+    if (!ended)
+        g_subprocess_force_exit(process);
+    reader.join();
+    g_subprocess_wait(process, nullptr, nullptr);
+    if (ended && g_subprocess_get_if_exited(process))
+        run.exit_status = g_subprocess_get_exit_status(process);
+    if (out) {
+        gsize size = 0;
+        const char* data = static_cast<const char*>(g_bytes_get_data(out, &size));
+        run.output.assign(data ? data : "", data ? size : 0);
+        g_bytes_unref(out);
+    }
+    g_object_unref(process);
+    return run;
+}
+
+TEST(ProgramCommandLine, UnknownOptionEndsWithAnErrorBeforeAnyWindow)
+{
+    OSTREL_REQUIRE_ENV(display, "DISPLAY");
+    const WindowlessRun run = run_without_window({"--no-such-option"});
+    EXPECT_FALSE(run.window_seen);
+    EXPECT_GT(run.exit_status, 0);
+    EXPECT_NE(run.output.find("no-such-option"), std::string::npos) << run.output;
+}
+
+TEST(ProgramCommandLine, HelpListsTheThreeFlags)
+{
+    OSTREL_REQUIRE_ENV(display, "DISPLAY");
+    const WindowlessRun run = run_without_window({"--help"});
+    EXPECT_EQ(run.exit_status, 0);
+    for (const char* text : {"Print debug messages",
+                             "Ignore ProxyJump/ProxyCommand from ~/.ssh/config for SSH tunnels",
+                             "Run the scheduled backups and syncs that are due, without a window"}) {
+        EXPECT_NE(run.output.find(text), std::string::npos) << run.output;
+    }
+}
+
+// Without a scheduler nothing is ever due, so a task launch ends at once;
+// without an MCP server a pairing request opens no window.
+TEST(ProgramCommandLine, TaskLaunchAndPairingEndWithoutAWindow)
+{
+    OSTREL_REQUIRE_ENV(display, "DISPLAY");
+    for (const char* argument : {"--started-for-tasks", "ostrel://integrations/pair?code=1"}) {
+        SCOPED_TRACE(argument);
+        const WindowlessRun run = run_without_window({argument});
+        EXPECT_FALSE(run.window_seen);
+        EXPECT_EQ(run.exit_status, 0);
+    }
+}
+
+// A connection URL that cannot be read still opens the window (which shows
+// why), the secret in it never reaches the log, and closing the window ends
+// the program.
+TEST(ProgramCommandLine, UnreadableConnectionUrlOpensAWindowAndLogsNoSecret)
+{
+    OSTREL_REQUIRE_ENV(display, "DISPLAY");
+    bool error_shown = false;
+    const ProgramRun run =
+        run_program({"-d", "word", "nosuchkind://me:hunter2secret@db.example/x", "second://y"}, {}, [&](GPid pid) {
+            // The error dialog is modal: it is answered before the window closes.
+            std::string dialog;
+            error_shown = Ostrel::Test::wait_until([&] {
+                for (const auto& [id, title] : windows_of(pid)) {
+                    if (title.find("Ostrel") == std::string::npos)
+                        dialog = id;
+                }
+                return !dialog.empty();
+            });
+            if (error_shown)
+                command_output("wmctrl -i -c " + dialog);
+        });
+    EXPECT_TRUE(run.shown);
+    EXPECT_TRUE(error_shown);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.stdout_text.find("hunter2secret"), std::string::npos) << run.stdout_text;
+}
+
+TEST(ApplicationArguments, FirstUrlAfterTheProgramIsTheConnectionUrl)
+{
+    using Ostrel::Application;
+    EXPECT_EQ(Application::find_url_argument({"ostrel"}), std::nullopt);
+    EXPECT_EQ(Application::find_url_argument({"ostrel", "word", "pg://a", "mysql://b"}), "pg://a");
+    EXPECT_EQ(Application::find_url_argument({"ostrel", "-x=pg://a", "plain"}), std::nullopt);
+    EXPECT_EQ(Application::find_url_argument({"a://program", "--", "b://c"}), "b://c");
+}
+
+TEST(ApplicationArguments, IntegrationUrlsAreTellApartByPathOnly)
+{
+    using Ostrel::McpIntegration;
+    struct Case {
+        const char* url;
+        bool integration;
+        bool start_mcp;
+    };
+    for (const Case& c : {Case{"ostrel://integrations/start-mcp", true, true},
+                          Case{"OSTREL+Dev://Integrations/start-mcp?x=1#frag", true, true},
+                          Case{"ostrel://integrations/START-MCP", false, false},
+                          Case{"ostrel://integrations/pair?code=abc", true, false},
+                          Case{"ostrel://integrations", false, false},
+                          Case{"ostrel://connection?id=abc", false, false},
+                          Case{"postgresql://integrations/pair", false, false},
+                          Case{"ostrel://integrations/pair/more", false, false}}) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(McpIntegration::is_integration_url(c.url), c.integration);
+        EXPECT_EQ(McpIntegration::is_start_mcp_url(c.url), c.start_mcp);
+    }
+}
+
+TEST(ApplicationArguments, InstallationFolderPrefersAResourceFolderBesideTheProgram)
+{
+    gchar* dir = g_dir_make_tmp("ostrel-app-XXXXXX", nullptr);
+    ASSERT_NE(dir, nullptr);
+    const std::string root = dir;
+    g_free(dir);
+    const std::string with = root + "/with", without = root + "/without", opt = root + "/opt";
+    g_mkdir_with_parents((with + "/resource").c_str(), 0700);
+    g_mkdir_with_parents(without.c_str(), 0700);
+    g_mkdir_with_parents(opt.c_str(), 0700);
+    using Ostrel::Application;
+    EXPECT_EQ(Application::find_app_path(with + "/ostrel", "/elsewhere", opt), with);
+    EXPECT_EQ(Application::find_app_path("./ostrel", with, opt), with + "/.");
+    EXPECT_EQ(Application::find_app_path(without + "/ostrel", "/elsewhere", opt), opt);
+    EXPECT_EQ(Application::find_app_path(without + "/ostrel", "/elsewhere", root + "/missing"), without);
+    // Started through the search path: the working folder is the candidate.
+    EXPECT_EQ(Application::find_app_path("ostrel", with, opt), with);
+    EXPECT_EQ(Application::find_app_path("ostrel", without, opt), opt);
+    command_output("rm -rf " + root);
 }
 
 } // namespace
