@@ -2,6 +2,7 @@
 
 #include "globals.hpp"
 #include "layouts/ssh_prompt_dialogs.hpp"
+#include "layouts/bell_notice.hpp"
 #include "logger.hpp"
 #include "models/driver_model.hpp"
 #include "services/bell_service.hpp"
@@ -305,6 +306,15 @@ void Application::install_theme_hooks()
     auto screen = Gdk::Screen::get_default();
     if (screen)
         Gtk::StyleContext::add_provider_for_screen(screen, theme_provider_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    // The fixed rules of the program's own widgets.
+    style_provider_ = Gtk::CssProvider::create();
+    try {
+        style_provider_->load_from_data(Layouts::BellNotice::style_sheet());
+    } catch (const Glib::Error& error) {
+        Logger::log_error("Unable to load the style sheet: %s", error.what().c_str());
+    }
+    if (screen)
+        Gtk::StyleContext::add_provider_for_screen(screen, style_provider_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     auto provider = theme_provider_;
     setting_service_->theme_service->set_installer(
         nullptr, [provider](const std::string& look, const std::string& id, bool dark, bool switch_variant,

@@ -167,6 +167,7 @@ private:
     std::shared_ptr<Services::BellService> bell_service_;
     std::unique_ptr<Services::DefaultConnectionColors> default_connection_colors_;
     Glib::RefPtr<Gtk::CssProvider> theme_provider_;
+    Glib::RefPtr<Gtk::CssProvider> style_provider_;
     std::vector<Window*> windows_;
     bool did_request_mcp_start_from_url_ = false;
     bool schedules_started_ = false;

@@ -3,6 +3,7 @@
 #include "application.hpp"
 #include "drivers/sql_helper_generate.hpp"
 #include "globals.hpp"
+#include "layouts/bell_notice_board.hpp"
 #include "layouts/safe_mode_confirm_dialog.hpp"
 #include "logger.hpp"
 #include "models/connection_model.hpp"
@@ -13,6 +14,7 @@
 #include "services/no_where_warning.hpp"
 #include "services/safe_mode_service.hpp"
 #include "services/setting_service.hpp"
+#include "services/ui/action_service.hpp"
 #include "ui_utils.hpp"
 #include "utils.hpp"
 
@@ -296,6 +298,7 @@ Window::Window(Application& app, std::optional<std::string> connection_url)
 
     build_ui();
     app.add_window(*this);
+    connect_actions_and_notices();
     show_app();
     headerbar.validate_buttons();
 
@@ -308,7 +311,43 @@ Window::Window(Application& app, std::optional<std::string> connection_url)
 
 Window::~Window()
 {
+    if (bell_board) {
+        bell_board->clear_bell_notice();
+    }
     life_.reset();
+}
+
+void Window::connect_actions_and_notices()
+{
+    action_service = Services::ActionService::create(get_application(), this, settings_service());
+    if (action_service) {
+        const auto on_workspaces = [this](void (WorkspaceTabView::*step)()) {
+            return [this, step] {
+                if (workspace_tab) {
+                    (workspace_tab->*step)();
+                }
+            };
+        };
+        action_service->set_handler("action_commit", [this] { commit(); });
+        action_service->set_handler("action_reload", [this] { reload(); });
+        action_service->set_handler("action_new_window", [this] { app_.new_window(); });
+        action_service->set_handler("action_quit", [this] { request_quit(); });
+        action_service->set_handler("action_new_workspace", [this] {
+            if (workspace_tab) {
+                workspace_tab->select_workspace(workspace_tab->add_workspace());
+            }
+        });
+        action_service->set_handler("action_next_workspace", on_workspaces(&WorkspaceTabView::next_workspace));
+        action_service->set_handler("action_previous_workspace",
+                                    on_workspaces(&WorkspaceTabView::previous_workspace));
+    }
+
+    bell_board = Layouts::BellNoticeBoard::create(*this);
+    content_overlay_.add_overlay(bell_board->get_layer());
+    content_overlay_.set_overlay_pass_through(bell_board->get_layer(), true);
+    if (const auto& bell = app_.bell_service()) {
+        bell_board->connect_bell_service(*bell);
+    }
 }
 
 void Window::build_ui()

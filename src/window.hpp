@@ -13,6 +13,10 @@
 
 namespace Ostrel {
 
+namespace Layouts {
+class BellNoticeBoard;
+}
+
 namespace Models {
 class ConnectionModel;
 class DriverModel;
@@ -173,6 +177,8 @@ public:
     WorkspaceTabView* workspace_tab = nullptr;
     // The window's actions and shortcuts; installed by the action layer.
     std::shared_ptr<Services::ActionService> action_service;
+    // The toasts of finished background tasks shown in this window.
+    std::shared_ptr<Layouts::BellNoticeBoard> bell_board;
     std::shared_ptr<Services::SafeModeService> safe_mode_service;
     bool application_is_focused = true;
 
@@ -234,6 +240,8 @@ protected:
 
 private:
     void build_ui();
+    // Gives the window actions their work and shows finished tasks here.
+    void connect_actions_and_notices();
     void on_send_statements(const std::vector<std::string>& statements, const std::string& message, bool ok);
     void confirm_saved_queries_and_tasks(Workspace* workspace, TaskStopAction action, Action proceed,
                                          Action cancelled, Glib::RefPtr<Gio::Cancellable> cancellable,

@@ -1,6 +1,7 @@
 #include "window.hpp"
 
 #include "application.hpp"
+#include "layouts/bell_notice_board.hpp"
 #include "drivers/sqlite_test_driver.hpp"
 #include "models/connection_model.hpp"
 #include "models/driver_model.hpp"
@@ -563,6 +564,34 @@ TEST_F(ConnectedWindow, ReloadWithStagedChangesKeepsThemOnCancel)
     dialog->response(Gtk::RESPONSE_ACCEPT);
     EXPECT_FALSE(facade_now()->has_pending_changes());
     EXPECT_EQ(names(), "a;b;");
+}
+
+} // namespace
+
+namespace {
+
+// The window's actions do the window's work, and a background task that
+// finishes while the window is in use shows its toast in the window.
+TEST_F(WindowTest, ActionsDriveTheWindowAndFinishedTasksShowToasts)
+{
+    Window* window = test_app().add_new_window();
+    ASSERT_TRUE(Ostrel::Test::run_until([&] { return window->get_mapped() && window->is_active(); }));
+    ASSERT_TRUE(window->action_service);
+    auto actions = window->get_action_group("win");
+    ASSERT_TRUE(actions);
+
+    const size_t before = window->workspace_tab->get_workspaces().size();
+    actions->activate_action("action_new_workspace");
+    EXPECT_EQ(window->workspace_tab->get_workspaces().size(), before + 1);
+
+    ASSERT_TRUE(window->bell_board);
+    auto task = running_task(window->get_current_workspace());
+    task->finish();
+    EXPECT_TRUE(Ostrel::Test::run_until([&] { return window->bell_board->get_notices().size() == 1; }));
+    settle();
+    Ostrel::Test::save_screenshot(*window, "window-with-toast");
+    window->bell_board->clear_bell_notice();
+    dispose(window);
 }
 
 } // namespace
