@@ -123,7 +123,7 @@ TEST_F(WindowTest, BuildsTitleBarTabsAndPopupLayer)
     EXPECT_FALSE(window->workspace_tab->get_show_tabs());
     ASSERT_NE(window->get_current_workspace(), nullptr);
     EXPECT_EQ(window->get_current_workspace()->main_stack.get_visible_child_name(), "connections");
-    EXPECT_EQ(window->action_service, nullptr);
+    EXPECT_NE(window->action_service, nullptr);
     EXPECT_NE(window->safe_mode_service, nullptr);
     EXPECT_EQ(window->get_notice_layer().get_parent(), &window->get_popup_layer());
     EXPECT_TRUE(window->application_is_focused);
