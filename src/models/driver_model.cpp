@@ -4,6 +4,7 @@
 #include "drivers/sql_helper_names.hpp"
 #include "drivers/sql_result.hpp"
 #include "drivers/sql_schema.hpp"
+#include "drivers/lib_sql_driver.hpp"
 #include "drivers/unavailable_driver.hpp"
 #include "models/connection_model.hpp"
 #include "models/main_loop.hpp"
@@ -178,6 +179,11 @@ std::shared_ptr<SQLProtocol> unavailable(const char* kind)
     return std::make_shared<Drivers::UnavailableDriver>(kind);
 }
 
+std::shared_ptr<SQLProtocol> libsql(const char*)
+{
+    return std::make_shared<Drivers::LibSQLDriver>();
+}
+
 struct DriverChoice {
     const char* name;
     DriverFactory factory;
@@ -199,7 +205,7 @@ constexpr std::array<DriverChoice, 23> driver_choices = {{
     {"Cassandra", unavailable},
     {"MicrosoftSQLServer", unavailable},
     {"MongoDB", unavailable},
-    {"LibSQL", unavailable},
+    {"LibSQL", libsql},
     {"CloudflareD1", unavailable},
     {"DuckDB", unavailable},
     {"ClickHouse", unavailable},
