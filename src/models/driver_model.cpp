@@ -4,6 +4,7 @@
 #include "drivers/sql_helper_names.hpp"
 #include "drivers/sql_result.hpp"
 #include "drivers/sql_schema.hpp"
+#include "drivers/cloudflare_d1_driver.hpp"
 #include "drivers/unavailable_driver.hpp"
 #include "models/connection_model.hpp"
 #include "models/main_loop.hpp"
@@ -178,6 +179,11 @@ std::shared_ptr<SQLProtocol> unavailable(const char* kind)
     return std::make_shared<Drivers::UnavailableDriver>(kind);
 }
 
+std::shared_ptr<SQLProtocol> cloudflare_d1(const char*)
+{
+    return std::make_shared<Drivers::CloudflareD1Driver>();
+}
+
 struct DriverChoice {
     const char* name;
     DriverFactory factory;
@@ -200,7 +206,7 @@ constexpr std::array<DriverChoice, 23> driver_choices = {{
     {"MicrosoftSQLServer", unavailable},
     {"MongoDB", unavailable},
     {"LibSQL", unavailable},
-    {"CloudflareD1", unavailable},
+    {"CloudflareD1", cloudflare_d1},
     {"DuckDB", unavailable},
     {"ClickHouse", unavailable},
     {"Redis", unavailable},
