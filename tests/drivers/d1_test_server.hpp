@@ -50,6 +50,7 @@ public:
     D1TestServer()
     {
         dir_ = g_dir_make_tmp("d1-test-XXXXXX", nullptr);
+        context_ = g_main_context_new();
         make_certificates();
         sqlite3_open(":memory:", &db);
         thread_ = std::thread([this] { serve(); });
@@ -59,9 +60,20 @@ public:
 
     ~D1TestServer()
     {
-        if (loop_)
-            g_main_loop_quit(loop_);
+        // Quit from inside the loop, so that a quit cannot come before it runs.
+        GSource* source = g_idle_source_new();
+        g_source_set_callback(
+            source,
+            [](gpointer loop) -> gboolean {
+                g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                return G_SOURCE_REMOVE;
+            },
+            loop_, nullptr);
+        g_source_attach(source, context_);
+        g_source_unref(source);
         thread_.join();
+        g_main_loop_unref(loop_);
+        g_main_context_unref(context_);
         sqlite3_close(db);
         std::string command = "rm -rf '" + std::string(dir_) + "'";
         (void)std::system(command.c_str());
@@ -143,7 +155,7 @@ private:
 
     void serve()
     {
-        GMainContext* context = g_main_context_new();
+        GMainContext* context = context_;
         g_main_context_push_thread_default(context);
         GError* error = nullptr;
         const std::string d = dir_;
@@ -170,9 +182,7 @@ private:
         g_object_unref(server);
         if (cert)
             g_object_unref(cert);
-        g_main_loop_unref(loop_);
         g_main_context_pop_thread_default(context);
-        g_main_context_unref(context);
         g_clear_error(&error);
     }
 
@@ -360,6 +370,7 @@ private:
 
     gchar* dir_ = nullptr;
     std::thread thread_;
+    GMainContext* context_ = nullptr;
     GMainLoop* loop_ = nullptr;
     unsigned port_ = 0;
     std::mutex mutex_;
