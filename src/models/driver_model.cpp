@@ -1,10 +1,11 @@
 #include "models/driver_model.hpp"
 
+#include "drivers/cloudflare_d1_driver.hpp"
+#include "drivers/lib_sql_driver.hpp"
 #include "drivers/sql_database.hpp"
 #include "drivers/sql_helper_names.hpp"
 #include "drivers/sql_result.hpp"
 #include "drivers/sql_schema.hpp"
-#include "drivers/lib_sql_driver.hpp"
 #include "drivers/unavailable_driver.hpp"
 #include "models/connection_model.hpp"
 #include "models/main_loop.hpp"
@@ -184,6 +185,11 @@ std::shared_ptr<SQLProtocol> libsql(const char*)
     return std::make_shared<Drivers::LibSQLDriver>();
 }
 
+std::shared_ptr<SQLProtocol> cloudflare_d1(const char*)
+{
+    return std::make_shared<Drivers::CloudflareD1Driver>();
+}
+
 struct DriverChoice {
     const char* name;
     DriverFactory factory;
@@ -206,7 +212,7 @@ constexpr std::array<DriverChoice, 23> driver_choices = {{
     {"MicrosoftSQLServer", unavailable},
     {"MongoDB", unavailable},
     {"LibSQL", libsql},
-    {"CloudflareD1", unavailable},
+    {"CloudflareD1", cloudflare_d1},
     {"DuckDB", unavailable},
     {"ClickHouse", unavailable},
     {"Redis", unavailable},

@@ -1,6 +1,7 @@
 #include "driver_model_facade_support.hpp"
 
 #include "drivers/sql_result.hpp"
+#include "drivers/cloudflare_d1_driver.hpp"
 #include "drivers/lib_sql_driver.hpp"
 #include "drivers/unavailable_driver.hpp"
 #include "models/connection_params.hpp"
@@ -45,7 +46,11 @@ TEST(DriverModelChoice, EveryKnownKindGetsItsDriverThroughOneTable)
             EXPECT_NE(dynamic_cast<Drivers::LibSQLDriver*>(facade->connection.get()), nullptr);
             continue;
         }
-        // No other kind reaches a server in this build yet: opening reports it.
+        if (kind == "CloudflareD1") {
+            EXPECT_NE(dynamic_cast<Drivers::CloudflareD1Driver*>(facade->connection.get()), nullptr);
+            continue;
+        }
+        // The other kinds reach no server in this build yet: opening reports it.
         auto* standin = dynamic_cast<Drivers::UnavailableDriver*>(facade->connection.get());
         ASSERT_NE(standin, nullptr) << kind;
         standin->init_connection(ConnectionParams{});
