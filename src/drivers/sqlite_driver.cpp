@@ -87,7 +87,7 @@ std::shared_ptr<SQLColumnList> describe_columns(sqlite3_stmt* stmt)
         if (has("int")) {
             type_id = 1;
             type_string = "number";
-        } else if (has("num") || has("real") || has("floa") || has("doub")) {
+        } else if (has("num") || has("dec") || has("real") || has("floa") || has("doub")) {
             type_id = 2;
             type_string = "number";
         } else if (has("blob")) {

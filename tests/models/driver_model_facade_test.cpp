@@ -1,6 +1,7 @@
 #include "driver_model_facade_support.hpp"
 
 #include "drivers/sql_result.hpp"
+#include "drivers/sqlite_driver.hpp"
 #include "drivers/unavailable_driver.hpp"
 #include "models/connection_params.hpp"
 
@@ -40,7 +41,11 @@ TEST(DriverModelChoice, EveryKnownKindGetsItsDriverThroughOneTable)
         auto facade = facade_of_kind(kind);
         ASSERT_NE(facade->connection, nullptr) << kind;
         EXPECT_EQ(facade->message, "") << kind;
-        // No kind reaches a server in this build yet: opening reports it.
+        if (kind == "SQLite") {
+            EXPECT_NE(dynamic_cast<Drivers::SQLiteDriver*>(facade->connection.get()), nullptr);
+            continue;
+        }
+        // No other kind reaches a server in this build yet: opening reports it.
         auto* standin = dynamic_cast<Drivers::UnavailableDriver*>(facade->connection.get());
         ASSERT_NE(standin, nullptr) << kind;
         standin->init_connection(ConnectionParams{});
