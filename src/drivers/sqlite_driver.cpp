@@ -21,8 +21,8 @@ namespace Ostrel::Drivers {
 
 namespace {
 
-// Statements are run through one handle from several threads, each under
-// the driver's mutex; the library itself stays in its serialized mode.
+// Asked every 1000 virtual-machine instructions of a cancellable statement;
+// non-zero interrupts it.
 int progress_check(void* data)
 {
     return static_cast<Gio::Cancellable*>(data)->is_cancelled() ? 1 : 0;
@@ -172,7 +172,9 @@ void SQLiteDriver::init_connection(const Models::ConnectionParams& params)
     if (file.empty()) {
         message = "No database file is given.";
     } else {
-        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+        // The driver's own mutex serialises every use of the handle, so the
+        // library's per-call locking would only be paid for twice.
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
         if (create_if_missing)
             flags |= SQLITE_OPEN_CREATE;
         const int rc = sqlite3_open_v2(file.c_str(), &handle, flags, nullptr);
