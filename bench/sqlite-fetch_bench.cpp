@@ -86,6 +86,15 @@ Workload& workload()
     return built;
 }
 
+std::shared_ptr<SQLResult> fetch_all();
+
+// Peak resident growth of one complete result and the size of its text,
+// measured once on a fresh heap before any case runs.
+struct Memory {
+    double growth = 0;
+    double text = 0;
+};
+
 std::shared_ptr<SQLResult> fetch_all()
 {
     auto result = workload().driver->execute_query(nullptr, "SELECT * FROM t");
@@ -97,9 +106,32 @@ std::shared_ptr<SQLResult> fetch_all()
     return result;
 }
 
+long status_kb(const char* key);
+
+const Memory& memory()
+{
+    static const Memory measured = [] {
+        workload();
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = status_kb("VmRSS");
+        auto result = fetch_all();
+        const long peak = status_kb("VmHWM");
+        Memory m;
+        m.growth = static_cast<double>(peak - before) * 1024.0;
+        for (const auto& row : *result->rows) {
+            for (const auto& entry : row->fields) {
+                const auto value = row->raw(entry.first);
+                m.text += value ? static_cast<double>(value->size()) : 0;
+            }
+        }
+        return m;
+    }();
+    return measured;
+}
+
 void ours_fetch(benchmark::State& state)
 {
-    workload();
+    memory();
     for (auto _ : state) {
         auto result = fetch_all();
         benchmark::DoNotOptimize(result);
@@ -146,24 +178,13 @@ const bool memory_registered = OstrelBench::add_summary_line(
     [](const OstrelBench::CaseTimes& ours, const OstrelBench::CaseTimes&) -> std::optional<std::string> {
         if (ours.find("select_all_1m_rows_7_columns") == ours.end())
             return std::nullopt;
-        // Restart the peak at the current resident size, then build one result.
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const long before = status_kb("VmRSS");
-        auto result = fetch_all();
-        const long peak = status_kb("VmHWM");
-        size_t text = 0;
-        for (const auto& row : *result->rows) {
-            for (const auto& [key, field] : row->fields) {
-                (void)key;
-                const auto value = row->raw(key);
-                text += value ? value->size() : 0;
-            }
-        }
-        const double growth = static_cast<double>(peak - before) * 1024.0;
+        const Memory& m = memory();
+        const double growth = m.growth;
+        const double text = m.text;
         char line[160];
         std::snprintf(line, sizeof line,
                       "memory: peak RSS growth %.1f MB for %.1f MB of row text (%.2fx)",
-                      growth / 1e6, static_cast<double>(text) / 1e6, growth / static_cast<double>(text));
+                      growth / 1e6, text / 1e6, growth / text);
         return std::string(line);
     });
 

@@ -15,7 +15,12 @@
 #include <glib.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace Ostrel::Drivers {
 
@@ -111,6 +116,146 @@ std::shared_ptr<SQLRow> read_row(sqlite3_stmt* stmt, const std::shared_ptr<SQLCo
     for (const auto& column : *columns)
         row->fields.set(static_cast<uint32_t>(column->index), convert_cell(stmt, column->index));
     return row;
+}
+
+
+// Raw cells of a batch of rows, copied out of SQLite: what a row needs to
+// be built on another thread once SQLite has stepped past it.
+struct CellBatch {
+    struct Cell {
+        int storage;
+        size_t offset;
+        size_t size;
+    };
+    std::vector<Cell> cells;
+    std::string bytes;
+    size_t rows = 0;
+};
+
+std::shared_ptr<SQLField> field_of(const CellBatch& batch, const CellBatch::Cell& cell)
+{
+    if (cell.storage == SQLITE_NULL)
+        return SQLField::create(std::nullopt);
+    const char* chars = batch.bytes.data() + cell.offset;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(chars);
+    if (cell.storage == SQLITE_BLOB ||
+        (cell.storage == SQLITE_TEXT && cell.size > 0 &&
+         !g_utf8_validate(chars, static_cast<gssize>(cell.size), nullptr))) {
+        std::string hex;
+        append_hex(hex, bytes, cell.size);
+        auto field = SQLField::create(std::move(hex));
+        field->type = SQL_FIELD_TYPE_HEX;
+        return field;
+    }
+    return SQLField::create(std::string(chars, cell.size));
+}
+
+// Steps `stmt` to its end and returns every row; `rc` receives the last
+// step's code. A large result is built on a second thread while SQLite keeps
+// stepping on this one; the rows come out the same either way.
+SQLRowList read_all_rows(sqlite3_stmt* stmt, const std::shared_ptr<SQLColumnList>& columns, int& rc)
+{
+    constexpr size_t inline_rows = 2048;
+    constexpr size_t batch_rows = 4096;
+    SQLRowList rows;
+    while (rows.size() < inline_rows && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        rows.push_back(read_row(stmt, columns));
+    if (rows.size() < inline_rows || rc != SQLITE_ROW)
+        return rows;
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::pair<size_t, CellBatch>> queue;
+    bool finished = false;
+    size_t next_sequence = 0;
+    // Each builder keeps its batches' rows under the batch's sequence number.
+    constexpr int builder_count = 2;
+    std::vector<std::vector<std::pair<size_t, SQLRowList>>> built(builder_count);
+    std::vector<std::thread> builders;
+    for (int b = 0; b < builder_count; ++b) {
+        builders.emplace_back([&, b] {
+            while (true) {
+                std::pair<size_t, CellBatch> job;
+                {
+                    std::unique_lock<std::mutex> guard(lock);
+                    changed.wait(guard, [&] { return !queue.empty() || finished; });
+                    if (queue.empty())
+                        return;
+                    job = std::move(queue.front());
+                    queue.pop_front();
+                }
+                changed.notify_all();
+                const CellBatch& cells = job.second;
+                SQLRowList out;
+                out.reserve(cells.rows);
+                size_t next = 0;
+                for (size_t r = 0; r < cells.rows; ++r) {
+                    auto row = SQLRow::create();
+                    row->cols = columns;
+                    row->fields.reserve(columns->size());
+                    for (const auto& column : *columns)
+                        row->fields.set(static_cast<uint32_t>(column->index),
+                                        field_of(cells, cells.cells[next++]));
+                    out.push_back(std::move(row));
+                }
+                built[static_cast<size_t>(b)].emplace_back(job.first, std::move(out));
+            }
+        });
+    }
+
+    CellBatch batch;
+    auto hand_over = [&] {
+        std::unique_lock<std::mutex> guard(lock);
+        // Keep a few batches in flight at most, so memory stays bounded.
+        changed.wait(guard, [&] { return queue.size() < 8; });
+        queue.emplace_back(next_sequence++, std::move(batch));
+        guard.unlock();
+        changed.notify_all();
+        batch = CellBatch{};
+    };
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (const auto& column : *columns) {
+            const int i = column->index;
+            const int storage = sqlite3_column_type(stmt, i);
+            const void* data = nullptr;
+            size_t size = 0;
+            if (storage == SQLITE_BLOB) {
+                data = sqlite3_column_blob(stmt, i);
+                size = static_cast<size_t>(sqlite3_column_bytes(stmt, i));
+            } else if (storage != SQLITE_NULL) {
+                data = sqlite3_column_text(stmt, i);
+                size = static_cast<size_t>(sqlite3_column_bytes(stmt, i));
+            }
+            batch.cells.push_back({storage, batch.bytes.size(), size});
+            if (size)
+                batch.bytes.append(static_cast<const char*>(data), size);
+        }
+        if (++batch.rows == batch_rows)
+            hand_over();
+    }
+    if (batch.rows)
+        hand_over();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        finished = true;
+    }
+    changed.notify_all();
+    for (auto& builder : builders)
+        builder.join();
+    std::vector<std::pair<size_t, SQLRowList>> parts;
+    for (auto& list : built)
+        for (auto& part : list)
+            parts.push_back(std::move(part));
+    std::sort(parts.begin(), parts.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    size_t total = rows.size();
+    for (const auto& part : parts)
+        total += part.second.size();
+    rows.reserve(total);
+    for (auto& part : parts)
+        for (auto& row : part.second)
+            rows.push_back(std::move(row));
+    return rows;
 }
 
 // Binds the result to the table it reads when the caller is the main
@@ -297,10 +442,7 @@ SQLProtocol::ResultPtr SQLiteDriver::execute(const DriverPtr& driver, const std:
         int rc = SQLITE_OK;
         if (prepared == SQLITE_OK && stmt) {
             result->columns = describe_columns(stmt);
-            SQLRowList rows;
-            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-                rows.push_back(read_row(stmt, result->columns));
-            result->rows = std::move(rows);
+            result->rows = read_all_rows(stmt, result->columns, rc);
         } else {
             result->columns = std::make_shared<SQLColumnList>();
             result->rows = SQLRowList{};

@@ -192,6 +192,37 @@ TEST_F(SQLiteDriverFile, CellsMatchTheCommandLineProgram)
     EXPECT_EQ(result->rows->at(12)->raw(0), "text in int");
 }
 
+TEST_F(SQLiteDriverFile, LargeResultsKeepEveryRowInOrder)
+{
+    // Big enough to be built in batches on other threads.
+    sqlite3_cli({path, "CREATE TABLE big(a, b, c);"
+                       "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 20000) "
+                       "INSERT INTO big SELECT x, CASE x % 4 WHEN 0 THEN NULL WHEN 1 THEN 'row ' || x "
+                       "WHEN 2 THEN CAST(x'ff' || printf('%04d', x) AS TEXT) ELSE x * 0.5 END, "
+                       "CAST(printf('%06d', x) AS BLOB) FROM n;"});
+    const std::string cli = sqlite3_cli({"-ascii", "-nullvalue", "<NULL>", path,
+                                         "SELECT a, typeof(b), hex(b), b, hex(c) FROM big ORDER BY rowid"});
+    auto lines = split(cli, '\x1e');
+    lines.pop_back();
+    const auto result = run("SELECT a, b, c FROM big ORDER BY rowid;");
+    ASSERT_EQ(result->status, SQL_RESULT_STATUS_OK);
+    ASSERT_EQ(result->rows->size(), 20000u);
+    ASSERT_EQ(lines.size(), 20000u);
+    size_t mismatches = 0;
+    for (size_t r = 0; r < lines.size(); ++r) {
+        const auto cells = split(lines[r], '\x1f');
+        const auto& row = result->rows->at(r);
+        std::optional<std::string> b;
+        if (cells[1] == "text" && cells[2].substr(0, 2) == "FF")
+            b = cells[2];
+        else if (cells[1] != "null")
+            b = cells[3];
+        if (row->raw(0) != cells[0] || row->raw(1) != b || row->raw(2) != cells[4])
+            ++mismatches;
+    }
+    EXPECT_EQ(mismatches, 0u);
+}
+
 TEST_F(SQLiteDriverFile, ColumnsAreClassifiedByDeclaredType)
 {
     exec("CREATE TABLE k(a POINT, b DOUBLE PRECISION, c VARCHAR(3), d BLOB, e DECIMAL(10,2), f);");
