@@ -82,6 +82,105 @@ std::string strip(const std::string& text)
     return text.substr(first, last - first + 1);
 }
 
+
+// ---- Values ------------------------------------------------------------------
+
+bool is_number_literal(const std::string& text)
+{
+    static const std::regex number(R"(^[+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?$)");
+    return std::regex_match(text, number);
+}
+
+std::optional<std::string> time_expression(const std::string& text)
+{
+    const std::string v = strip(text);
+    const std::string lower = Utils::ascii_lower(v);
+    if (lower == "current_timestamp" || lower == "current_date" || lower == "current_time")
+        return Utils::ascii_upper(v);
+    static const std::regex call(
+        R"(^(datetime|date|time|julianday|unixepoch|strftime)\s*\(\s*'[^']*'(\s*,\s*'[^']*')*\s*\)$)",
+        std::regex::icase);
+    if (std::regex_match(v, call) && lower.find("'now'") != std::string::npos)
+        return v;
+    return std::nullopt;
+}
+
+std::string number_or_quoted(const std::string& value)
+{
+    const std::string v = strip(value);
+    return is_number_literal(v) ? v : sq(value);
+}
+
+std::string like_pattern(const std::string& prefix, const std::string& value, const std::string& suffix)
+{
+    std::string escaped;
+    for (char c : value) {
+        if (c == '\\' || c == '%' || c == '_')
+            escaped += '\\';
+        escaped += c;
+    }
+    return sq(prefix + escaped + suffix) + " ESCAPE '\\'";
+}
+
+namespace {
+
+// The items of a typed value list: "1, 'a,b', x" gives 1, a,b and x. Quoted
+// items lose their quotes (a doubled quote inside stands for one).
+std::vector<std::string> list_items(const std::string& text)
+{
+    std::vector<std::string> items;
+    std::string current;
+    bool quoted_item = false;
+    size_t i = 0;
+    auto finish = [&] {
+        const std::string item = quoted_item ? current : strip(current);
+        if (quoted_item || !item.empty())
+            items.push_back(item);
+        current.clear();
+        quoted_item = false;
+    };
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\'' && strip(current).empty() && !quoted_item) {
+            current.clear();
+            ++i;
+            while (i < text.size()) {
+                if (text[i] == '\'') {
+                    if (i + 1 < text.size() && text[i + 1] == '\'') {
+                        current += '\'';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                current += text[i++];
+            }
+            quoted_item = true;
+            while (i < text.size() && text[i] != ',')
+                ++i; // anything after the closing quote is not part of the value
+            continue;
+        }
+        if (c == ',') {
+            finish();
+            ++i;
+            continue;
+        }
+        current += c;
+        ++i;
+    }
+    finish();
+    return items;
+}
+
+std::string item_literal(const std::string& item, bool was_quoted_allowed)
+{
+    (void)was_quoted_allowed;
+    return is_number_literal(item) ? item : sq(item);
+}
+
+} // namespace
+
 // ---- Names -------------------------------------------------------------------
 
 std::string name_for_query(const ItemPtr& item)
@@ -118,20 +217,39 @@ std::string filter_condition(const std::shared_ptr<SQLColumn>& col, const std::s
     if (op == "NULL" || op == "NOT NULL")
         return name + " IS " + op;
     if (op == "IN" || op == "NOT IN") {
-        const std::string v = strip(value);
-        const bool enclosed = starts_with(v, "(") && ends_with(v, ")");
-        return name + " " + op + " " + (enclosed ? v : "(" + v + ")");
+        // Each item is a literal of its own: a number as typed, anything
+        // else quoted, so that no list text becomes SQL.
+        std::string v = strip(value);
+        if (starts_with(v, "(") && ends_with(v, ")"))
+            v = v.substr(1, v.size() - 2);
+        std::vector<std::string> literals;
+        for (const auto& item : list_items(v))
+            literals.push_back(item_literal(item, true));
+        return name + " " + op + " (" + Utils::join(literals, ", ") + ")";
     }
-    if (op == "BETWEEN" || op == "NOT BETWEEN")
-        return name + " " + op + " " + value;
+    if (op == "BETWEEN" || op == "NOT BETWEEN") {
+        static const std::regex and_word(R"(\s+AND\s+)", std::regex::icase);
+        const std::string v = strip(value);
+        std::sregex_token_iterator it(v.begin(), v.end(), and_word, -1), end;
+        std::vector<std::string> bounds(it, end);
+        if (bounds.size() != 2)
+            return name + " " + op + " " + sq(value) + " AND " + sq(value);
+        auto bound = [](const std::string& b) {
+            const std::string t = strip(b);
+            if (t.size() >= 2 && t.front() == '\'' && t.back() == '\'')
+                return sq(replace_all(t.substr(1, t.size() - 2), "''", "'"));
+            return number_or_quoted(t);
+        };
+        return name + " " + op + " " + bound(bounds[0]) + " AND " + bound(bounds[1]);
+    }
     if (op == "Contains")
-        return name + " LIKE " + sq("%" + value + "%");
+        return name + " LIKE " + like_pattern("%", value, "%");
     if (op == "Not contains")
-        return name + " NOT LIKE " + sq("%" + value + "%");
+        return name + " NOT LIKE " + like_pattern("%", value, "%");
     if (op == "Has prefix")
-        return name + " LIKE " + sq(value + "%");
+        return name + " LIKE " + like_pattern("", value, "%");
     if (op == "Has suffix")
-        return name + " LIKE " + sq("%" + value);
+        return name + " LIKE " + like_pattern("%", value, "");
 
     if (hex_literals && col && col->type_string == "blob") {
         const std::string v = strip(value);
@@ -221,12 +339,22 @@ std::string insert_column_query(const ItemPtr& item, const RowPtr& row)
     }
     std::string default_clause;
     if (const auto d = row->last_raw_name("column_default")) {
-        const bool bare = type.find("time") != std::string::npos ||
-                          type.find("int") != std::string::npos ||
-                          type.find("float") != std::string::npos ||
-                          type.find("numeric") != std::string::npos ||
-                          type.find("real") != std::string::npos;
-        default_clause = " DEFAULT " + (bare ? *d : sq(d));
+        // Numbers and the current-time keywords stay bare; any other text is
+        // a quoted value, never SQL.
+        const bool numeric = type.find("time") != std::string::npos ||
+                             type.find("int") != std::string::npos ||
+                             type.find("float") != std::string::npos ||
+                             type.find("numeric") != std::string::npos ||
+                             type.find("real") != std::string::npos;
+        std::string literal = sq(d);
+        if (numeric && is_number_literal(strip(*d)))
+            literal = strip(*d);
+        else if (type.find("time") != std::string::npos) {
+            const std::string keyword = Utils::ascii_upper(strip(*d));
+            if (keyword == "CURRENT_TIMESTAMP" || keyword == "CURRENT_DATE" || keyword == "CURRENT_TIME")
+                literal = keyword;
+        }
+        default_clause = " DEFAULT " + literal;
     }
     return "ALTER TABLE " + name_for_query(item) + " ADD COLUMN " +
            dq(row->last_raw_name("column_name")) + " " + type + not_null + default_clause + ";";
@@ -317,6 +445,35 @@ SQLStatementList alter_item_insert_index(const ItemPtr& item, const RowPtr& row)
     return {create_index(item->last_name(), name, *unique, *columns)};
 }
 
+bool changes_column_definition(const RowPtr& row)
+{
+    if (!row)
+        return false;
+    for (const char* name : {"data_type", "is_nullable", "column_default"}) {
+        if (row->is_modified_field_name(name) && row->raw_name(name) != row->last_raw_name(name))
+            return true;
+    }
+    return false;
+}
+
+std::string column_change_refusal(const ItemPtr& item, const RowPtr& row)
+{
+    if (!item || !row) {
+        OSTREL_PRECONDITION_FAILED("SQLiteDialect::column_change_refusal",
+                                   !item ? "item != NULL" : "row != NULL");
+        return {};
+    }
+    // SQLite's ALTER TABLE cannot change an existing column. This statement
+    // fails when the commit runs it, so the commit is rolled back as a whole
+    // and the user reads why.
+    const std::string reason = "SQLite cannot change the type, nullability or default of the "
+                               "existing column " +
+                               dq(row->raw_name("column_name")) + " of table " + dq(item->name) +
+                               ": nothing was changed; drop the column and add it again, or "
+                               "recreate the table";
+    return "SELECT * FROM " + dq(reason) + ";";
+}
+
 SQLStatementList alter_item_query(const ItemPtr& item)
 {
     if (!item) {
@@ -332,8 +489,12 @@ SQLStatementList alter_item_query(const ItemPtr& item)
                 statements.push_back(drop_column_query(item, row));
             else if (row->will_insert)
                 statements.push_back(insert_column_query(item, row));
-            else if (row->is_modified_field_name("column_name"))
-                statements.push_back(rename_column_query(item, row));
+            else {
+                if (row->is_modified_field_name("column_name"))
+                    statements.push_back(rename_column_query(item, row));
+                if (changes_column_definition(row))
+                    statements.push_back(column_change_refusal(item, row));
+            }
         }
     }
     if (item->is_name_modified())

@@ -61,6 +61,20 @@ struct RowConditionStyle {
 std::string row_condition(const RowPtr& row, const SQLColumnList& keys,
                           RowConditionStyle style = {});
 
+// ---- Values ----------------------------------------------------------------
+
+// A plain decimal number: digits, an optional fraction and exponent.
+bool is_number_literal(const std::string& text);
+// The text, when it is one of the current-time expressions that a date or
+// time cell may hold verbatim (CURRENT_TIMESTAMP, datetime('now'), ...).
+std::optional<std::string> time_expression(const std::string& text);
+// A number literal as typed (stripped), anything else single-quoted.
+std::string number_or_quoted(const std::string& value);
+// A LIKE pattern around `value`, whose %, _ and \ match themselves:
+// '<prefix><escaped value><suffix>' ESCAPE '\'.
+std::string like_pattern(const std::string& prefix, const std::string& value,
+                         const std::string& suffix);
+
 // ---- Items -----------------------------------------------------------------
 
 // DROP <kind> "name";
@@ -73,8 +87,14 @@ SQLStatementList truncate_item_query(const ItemPtr& item);
 // The statements of the item's staged structure changes, in order: column
 // drops, additions and renames (new columns first, then changed ones), the
 // table rename, the primary key, changed or removed indexes, new indexes.
-// A change of an existing column's type, nullability or default gives none.
+// A change of an existing column's type, nullability or default, which
+// SQLite cannot make in place, gives column_change_refusal().
 SQLStatementList alter_item_query(const ItemPtr& item);
+// The row changes the type, nullability or default of an existing column.
+bool changes_column_definition(const RowPtr& row);
+// A statement that fails with a sentence saying that the column change
+// cannot be made, so that the commit stops and saves nothing.
+std::string column_change_refusal(const ItemPtr& item, const RowPtr& row);
 std::string drop_column_query(const ItemPtr& item, const RowPtr& row);
 std::string insert_column_query(const ItemPtr& item, const RowPtr& row);
 std::string rename_column_query(const ItemPtr& item, const RowPtr& row);

@@ -2,10 +2,17 @@
 
 #include "drivers/sql_protocol.hpp"
 
+#include <giomm/cancellable.h>
+
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace Ostrel::Drivers {
 
@@ -16,10 +23,87 @@ namespace Ostrel::Drivers {
 // are named by their bare name and columns by their origin column name.
 // The one statement builder that reads the database is constant_sql(): the
 // constant DEFAULT is spelt out as the column's declared default.
+//
+// One recursive mutex guards the database handle and every statement; it is
+// also the session lock, so a thread that holds the session can keep running
+// statements while every other thread waits.
 class SQLiteDriver : public SQLProtocol {
 public:
     SQLiteDriver() = default;
     ~SQLiteDriver() override;
+
+    // ---- The connection ----------------------------------------------------
+
+    // The database file to open: the regular file `name` in the folder of
+    // `path` when there is one (a name holding "/" is never followed), else
+    // `path` itself.
+    static std::string database_path(const std::string& path,
+                                     const std::optional<std::string>& name);
+
+    // When set, init_connection() creates the file when it is missing (the
+    // user asked for a new database). Otherwise a missing file is an error,
+    // so that a mistyped path never yields a new empty database.
+    bool create_if_missing = false;
+
+    void close() override;
+    // Opens the file read-write. A file that cannot be opened leaves the
+    // driver DISCONNECTED with get_message() saying why.
+    void init_connection(const Models::ConnectionParams& params) override;
+    bool has_schema() override;
+    bool has_table_column() override;
+    std::vector<std::string> get_operators() override;
+    SQLDriverStatus get_status() override;
+    std::string get_server_info() override;
+    // Why the last open failed; "" after a successful one.
+    std::string get_message() override;
+
+    // ---- Execution ---------------------------------------------------------
+
+    // Runs the first statement of `query`.
+    ResultPtr execute_query(const DriverPtr& driver, const std::string& query) override;
+    // Runs the first statement of `query`, announcing each row through the
+    // result's "on-receive-row"; rows are kept only with `cache_row`.
+    void execute_query_async(const DriverPtr& driver, const std::string& query,
+                             const ResultPtr& result) override;
+    // execute_query() that stops with "interrupted" once `cancellable` is
+    // cancelled; the connection stays usable.
+    ResultPtr execute_cancellable(const DriverPtr& driver, const std::string& query,
+                                  const Glib::RefPtr<Gio::Cancellable>& cancellable);
+    // Rows changed by the most recent completed INSERT, UPDATE or DELETE;
+    // -1 without a connection.
+    long get_changes();
+
+    SQLTransactionResult begin_transaction(const DriverPtr& driver) override;
+    SQLTransactionResult abort_transaction(const DriverPtr& driver) override;
+    SQLTransactionResult commit_transaction(const DriverPtr& driver) override;
+    void lock_session() override;
+    void unlock_session() override;
+
+    // ---- Browsing ----------------------------------------------------------
+
+    ItemPtr get_item(const DriverPtr& driver) override;
+    std::vector<std::shared_ptr<SQLDatabase>> get_databases(const DriverPtr& driver) override;
+    // A file holds one database: creating another is refused.
+    ResultPtr create_database(const DriverPtr& driver, const std::string& name) override;
+    ResultPtr drop_database(const DriverPtr& driver, const std::string& name) override;
+    std::vector<std::shared_ptr<SQLSchema>> get_schemas(const DriverPtr& driver) override;
+    void change_schema(const DriverPtr& driver) override;
+    void load_children(const DriverPtr& driver, const ItemPtr& item) override;
+    std::vector<ItemPtr> get_table_items_for_schema(const DriverPtr& driver,
+                                                    const std::string& schema) override;
+    void load_meta(const DriverPtr& driver, const ItemPtr& item) override;
+    void load_table_foreign_key(const ItemPtr& item) override;
+    std::string load_table_foreign_key_query(const ItemPtr& item) override;
+    ResultPtr fetch_rows(const DriverPtr& driver, const ItemPtr& item, const ParamPtr& param) override;
+    std::string fetch_rows_query(const DriverPtr& driver, const ItemPtr& item,
+                                 const ParamPtr& param) override;
+    std::string fetch_all_rows_query(const ItemPtr& item) override;
+    ResultPtr count_rows(const DriverPtr& driver, const ItemPtr& item, const ParamPtr& param) override;
+    ResultPtr fetch_structure(const DriverPtr& driver, const ItemPtr& item) override;
+    ResultPtr fetch_index(const DriverPtr& driver, const ItemPtr& item) override;
+    std::vector<std::shared_ptr<SQLCheck>> table_checks(const DriverPtr& driver,
+                                                       const ItemPtr& item) override;
+    SQLStatementList fetch_definition(const ItemPtr& item) override;
 
     // ---- Capabilities ----------------------------------------------------
 
@@ -132,6 +216,18 @@ public:
     std::string get_default_restore_options() override;
     std::vector<std::string> get_backup_options() override;
     std::vector<std::string> get_restore_options() override;
+
+private:
+    ResultPtr execute(const DriverPtr& driver, const std::string& query, bool populate,
+                      const Glib::RefPtr<Gio::Cancellable>& cancellable);
+    void execute_streamed(const DriverPtr& driver, const std::string& query,
+                          const ResultPtr& result, bool populate);
+    SQLTransactionResult run_transaction_statement(const DriverPtr& driver, const char* sql);
+
+    std::recursive_mutex mutex_;
+    sqlite3* connection_ = nullptr;
+    std::string version_;
+    std::string message_;
 };
 
 } // namespace Ostrel::Drivers

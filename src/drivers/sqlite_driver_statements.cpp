@@ -1,4 +1,3 @@
-#include "drivers/geometry_data.hpp"
 #include "drivers/sql_column.hpp"
 #include "drivers/sql_helper_quoting.hpp"
 #include "drivers/sql_item.hpp"
@@ -266,7 +265,9 @@ std::string SQLiteDriver::get_insert_row(const ItemPtr& item, const RowPtr& row)
         } else if (is_hex_value(row, col->index)) {
             literal = "X'" + *value + "'";
         } else if (col->type_string == "number") {
-            literal = !value || value->empty() || *value == "NaN" ? "NULL" : *value;
+            // A number as typed; any other text is a quoted value, never SQL.
+            literal = !value || value->empty() || *value == "NaN" ? "NULL"
+                                                                  : SQLiteDialect::number_or_quoted(*value);
         } else {
             literal = sq(value);
         }
@@ -318,17 +319,14 @@ std::string SQLiteDriver::get_insert_rows(const ItemPtr& item, const SQLRowList&
                 values.push_back(constant_sql(item, col, *constant));
             } else if (is_hex_value(row, col->index)) {
                 values.push_back("X'" + *value + "'");
-            } else if (col->type_id == 16 && value) {
-                // A bit string; NULL stays the bare word.
-                values.push_back("b" + sq(value));
-            } else if (col->type_id == 255) {
-                values.push_back(GeometryData::get_geometry_update(value));
             } else if ((col->type_string.find("time") != std::string::npos ||
                         col->type_string.find("date") != std::string::npos) &&
-                       value && Utils::ascii_lower(*value).find("now") != std::string::npos) {
-                values.push_back(*value);
+                       value && SQLiteDialect::time_expression(*value)) {
+                // The current time as SQLite computes it; other text is quoted.
+                values.push_back(*SQLiteDialect::time_expression(*value));
             } else if (col->type_string == "number") {
-                values.push_back(!value || value->empty() ? "NULL" : *value);
+                values.push_back(!value || value->empty() ? "NULL"
+                                                          : SQLiteDialect::number_or_quoted(*value));
             } else {
                 values.push_back(sq(value));
             }

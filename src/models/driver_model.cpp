@@ -6,6 +6,7 @@
 #include "drivers/sql_helper_names.hpp"
 #include "drivers/sql_result.hpp"
 #include "drivers/sql_schema.hpp"
+#include "drivers/sqlite_driver.hpp"
 #include "drivers/unavailable_driver.hpp"
 #include "models/connection_model.hpp"
 #include "models/main_loop.hpp"
@@ -190,6 +191,11 @@ std::shared_ptr<SQLProtocol> cloudflare_d1(const char*)
     return std::make_shared<Drivers::CloudflareD1Driver>();
 }
 
+std::shared_ptr<SQLProtocol> sqlite_driver(const char*)
+{
+    return std::make_shared<Drivers::SQLiteDriver>();
+}
+
 struct DriverChoice {
     const char* name;
     DriverFactory factory;
@@ -207,7 +213,7 @@ constexpr std::array<DriverChoice, 23> driver_choices = {{
     {"BigQuery", unavailable},
     {"Redshift", unavailable},
     {"Cockroach", unavailable},
-    {"SQLite", unavailable},
+    {"SQLite", sqlite_driver},
     {"Cassandra", unavailable},
     {"MicrosoftSQLServer", unavailable},
     {"MongoDB", unavailable},

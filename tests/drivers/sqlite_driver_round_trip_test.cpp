@@ -186,8 +186,6 @@ TEST_F(SQLiteRoundTrip, ColumnsTableNameAndIndexes)
     item->add_update(columns[1], SQL_ROW_TYPE_STRUCTURE);
     columns[2]->update_name("column_name", "full_name");
     item->add_update(columns[2], SQL_ROW_TYPE_STRUCTURE);
-    columns[3]->update_name("data_type", "TEXT"); // no statement on SQLite
-    item->add_update(columns[3], SQL_ROW_TYPE_STRUCTURE);
     item->update_name("people");
 
     const auto indexes = conn.driver->fetch_index(conn.facade, item);
@@ -421,6 +419,38 @@ TEST_F(SQLiteRoundTrip, RefusedStatementsRollBack)
               "ALTER TABLE \"t\" DROP PRIMARY KEY, ADD PRIMARY KEY (\"a\");");
     EXPECT_EQ(conn.read("SELECT * FROM t;"), (Rows{"1|x"}));
     EXPECT_EQ(sqlite3_get_autocommit(conn.driver->db), 1);
+}
+
+TEST_F(SQLiteRoundTrip, ColumnDefinitionChangesAreRefusedNotLost)
+{
+    conn.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, n INT, s TEXT DEFAULT 'a');"
+              "INSERT INTO t VALUES (1, 5, 'x');");
+    struct Case {
+        const char* field;
+        const char* value;
+        size_t row;
+    };
+    for (const Case c : {Case{"data_type", "TEXT", 1}, Case{"is_nullable", "NO", 1},
+                         Case{"column_default", "'b'", 2}}) {
+        SCOPED_TRACE(c.field);
+        auto item = conn.add("t");
+        auto columns = conn.driver->fetch_structure(conn.facade, item)->rows.value();
+        columns[c.row]->update_name(c.field, c.value);
+        item->add_update(columns[c.row], SQL_ROW_TYPE_STRUCTURE);
+        auto renamed = columns[0];
+        renamed->update_name("column_name", "key");
+        item->add_update(renamed, SQL_ROW_TYPE_STRUCTURE);
+        const auto outcome = commit(conn);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_NE(outcome.error.find("SQLite cannot change the type, nullability or default"),
+                  std::string::npos)
+            << outcome.error;
+        // Nothing of the commit is applied, the rename included.
+        EXPECT_EQ(conn.read("SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info('t');"),
+                  (Rows{"id|INTEGER|0|NULL", "n|INT|0|NULL", "s|TEXT|0|'a'"}));
+        EXPECT_EQ(sqlite3_get_autocommit(conn.driver->db), 1);
+        conn.section->children.clear();
+    }
 }
 
 } // namespace

@@ -62,12 +62,21 @@ TEST_F(SQLiteStatements, FilterConditions)
         {text, "a", "NOT NULL", "", "\"a\" IS NOT NULL"},
         {text, "a", "IN", "  (1, 2)  ", "\"a\" IN (1, 2)"},
         {text, "a", "NOT IN", " 1, 2 ", "\"a\" NOT IN (1, 2)"},
-        {text, "a", "BETWEEN", " 1 AND 5", "\"a\" BETWEEN  1 AND 5"},
+        {text, "a", "BETWEEN", " 1 AND 5", "\"a\" BETWEEN 1 AND 5"},
         {text, "a", "NOT BETWEEN", "1 AND 5", "\"a\" NOT BETWEEN 1 AND 5"},
-        {text, "a", "Contains", "50%_x", "\"a\" LIKE '%50%_x%'"},
-        {text, "a", "Not contains", "it's", "\"a\" NOT LIKE '%it''s%'"},
-        {text, "a", "Has prefix", "ab", "\"a\" LIKE 'ab%'"},
-        {text, "a", "Has suffix", "ab", "\"a\" LIKE '%ab'"},
+        // Typed values never become SQL: list items and bounds are literals.
+        {text, "a", "IN", "1, 'x, y', it's, 2e3", "\"a\" IN (1, 'x, y', 'it''s', 2e3)"},
+        {text, "a", "IN", "1); DROP TABLE t; --", "\"a\" IN ('1); DROP TABLE t; --')"},
+        {text, "a", "NOT IN", "'a''b'", "\"a\" NOT IN ('a''b')"},
+        {text, "a", "BETWEEN", "'2020-01-01' and '2021-01-01'",
+         "\"a\" BETWEEN '2020-01-01' AND '2021-01-01'"},
+        {text, "a", "BETWEEN", "0 AND 1 OR 1=1", "\"a\" BETWEEN 0 AND '1 OR 1=1'"},
+        {text, "a", "BETWEEN", "5", "\"a\" BETWEEN '5' AND '5'"},
+        // % and _ typed in a LIKE filter match themselves.
+        {text, "a", "Contains", "50%_x", "\"a\" LIKE '%50\\%\\_x%' ESCAPE '\\'"},
+        {text, "a", "Not contains", "it's", "\"a\" NOT LIKE '%it''s%' ESCAPE '\\'"},
+        {text, "a", "Has prefix", "a\\b", "\"a\" LIKE 'a\\\\b%' ESCAPE '\\'"},
+        {text, "a", "Has suffix", "ab", "\"a\" LIKE '%ab' ESCAPE '\\'"},
         {text, "we\"ird", "=", "O'Brien", "\"we\"\"ird\" = 'O''Brien'"},
         {text, "a", "<>", " x ", "\"a\" <> ' x '"},
         {blob, "data", "=", " X'0AFF' ", "\"data\" = X'0AFF'"},
@@ -162,6 +171,33 @@ TEST_F(SQLiteStatements, SingleRowInserts)
     EXPECT_TRUE(driver.get_insert_data_query(item, {}, true).empty());
 }
 
+TEST_F(SQLiteStatements, CellTextNeverBecomesSQL)
+{
+    auto cols = std::make_shared<SQLColumnList>(
+        SQLColumnList{column("n", 0, "number"), column("at", 1, "datetime")});
+    auto item = table("t");
+    struct Case {
+        std::string n, at, values;
+    };
+    const std::vector<Case> cases = {
+        {"1); DROP TABLE t; --", "now", "('1); DROP TABLE t; --', 'now')"},
+        {" -2.5e3 ", "datetime('now', 'localtime')", "(-2.5e3, datetime('now', 'localtime'))"},
+        {"0x10", "current_timestamp", "('0x10', CURRENT_TIMESTAMP)"},
+        {"1", "datetime('now') || (SELECT 1)", "(1, 'datetime(''now'') || (SELECT 1)')"},
+    };
+    for (const auto& c : cases) {
+        auto first = loaded(cols, {c.n, c.at});
+        auto second = loaded(cols, {"2", std::nullopt});
+        EXPECT_EQ(driver.get_insert_data_query(item, {first, second}, true),
+                  (Statements{"INSERT INTO \"t\" (`n`, `at`) VALUES \n" + c.values + ",\n(2, NULL);"}));
+        auto single = loaded(cols, {c.n, std::nullopt});
+        const auto statement = driver.get_insert_data_query(item, {single}, true);
+        ASSERT_EQ(statement.size(), 1u);
+        EXPECT_EQ(statement[0].find("DROP TABLE t; --'") == std::string::npos,
+                  c.n.find("DROP") == std::string::npos);
+    }
+}
+
 TEST_F(SQLiteStatements, MultiRowInserts)
 {
     auto cols = std::make_shared<SQLColumnList>(SQLColumnList{
@@ -177,7 +213,7 @@ TEST_F(SQLiteStatements, MultiRowInserts)
     gone->will_delete = true;
     EXPECT_EQ(driver.get_insert_data_query(item, {a, gone, b}, true),
               (Statements{"INSERT INTO \"t\" (`i``d`, `name`, `at`, `bits`, `geo`) VALUES \n"
-                          "(NaN, 'Now here', NOW(), b'101', ST_GeomFromText('POINT(1 2)')),\n"
+                          "('NaN', 'Now here', 'NOW()', '101', 'POINT(1 2)'),\n"
                           "(NULL, CURRENT_DATE, NULL, NULL, NULL);"}));
 
     // Only rows staged for deletion: nothing to insert.
@@ -279,6 +315,10 @@ TEST_F(SQLiteStatements, AlterItemOrder)
               (Statements{"ALTER TABLE \"t\" ADD COLUMN \"extra\" text;",
                           "ALTER TABLE \"t\" DROP COLUMN \"old\";",
                           "ALTER TABLE \"t\" RENAME COLUMN \"na\"\"me\" TO \"full_name\";",
+                          // SQLite cannot retype a column: the commit stops here.
+                          "SELECT * FROM \"SQLite cannot change the type, nullability or default of "
+                          "the existing column \"\"n\"\" of table \"\"t\"\": nothing was changed; drop "
+                          "the column and add it again, or recreate the table\";",
                           "ALTER TABLE \"t\" RENAME TO \"people\";",
                           // The index is created after the rename, on the new name.
                           "CREATE INDEX \"t_a_idx\" ON \"people\" (\"a\");"}));

@@ -3,6 +3,7 @@
 #include "drivers/sql_result.hpp"
 #include "drivers/cloudflare_d1_driver.hpp"
 #include "drivers/lib_sql_driver.hpp"
+#include "drivers/sqlite_driver.hpp"
 #include "drivers/unavailable_driver.hpp"
 #include "models/connection_params.hpp"
 
@@ -42,6 +43,10 @@ TEST(DriverModelChoice, EveryKnownKindGetsItsDriverThroughOneTable)
         auto facade = facade_of_kind(kind);
         ASSERT_NE(facade->connection, nullptr) << kind;
         EXPECT_EQ(facade->message, "") << kind;
+        if (kind == "SQLite") {
+            EXPECT_NE(dynamic_cast<Drivers::SQLiteDriver*>(facade->connection.get()), nullptr);
+            continue;
+        }
         if (kind == "LibSQL") {
             EXPECT_NE(dynamic_cast<Drivers::LibSQLDriver*>(facade->connection.get()), nullptr);
             continue;
