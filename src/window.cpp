@@ -735,39 +735,76 @@ void Window::confirm_stop_tasks(Workspace* workspace, TaskStopAction action, Act
 {
     const bool checks_edits = action == OSTREL_TASK_STOP_ACTION_CLOSE || action == OSTREL_TASK_STOP_ACTION_QUIT ||
                               action == OSTREL_TASK_STOP_ACTION_LOGOUT || action == OSTREL_TASK_STOP_ACTION_RECONNECT;
+    std::vector<std::weak_ptr<void>> pending;
     if (checks_edits && workspace_tab) {
         for (Workspace* candidate : workspace_tab->get_workspaces()) {
             if (workspace && candidate != workspace)
                 continue;
             auto service = candidate->connection_service;
             auto driver = service ? service->get_driver() : nullptr;
-            if (!driver || !driver->has_pending_changes())
-                continue;
-            workspace_tab->select_workspace(candidate);
-            present();
-            // Reconnecting drops the staged edits once every later question
-            // agreed, and only while the workspace keeps the same facade.
-            Action final_proceed = proceed;
-            if (action == OSTREL_TASK_STOP_ACTION_RECONNECT) {
-                final_proceed = [proceed, service, driver] {
-                    if (service->get_driver() == driver)
-                        driver->discard_pending();
-                    if (proceed)
-                        proceed();
-                };
-            }
-            std::weak_ptr<void> alive = life_;
-            confirm_discard_changes(
-                [this, alive, workspace, action, final_proceed, cancelled, cancellable, answers] {
-                    if (!alive.expired())
-                        confirm_saved_queries_and_tasks(workspace, action, final_proceed, cancelled, cancellable,
-                                                        answers);
-                },
-                cancelled, cancellable);
-            return;
+            if (driver && driver->has_pending_changes())
+                pending.push_back(candidate->life());
         }
     }
-    confirm_saved_queries_and_tasks(workspace, action, std::move(proceed), std::move(cancelled), cancellable, answers);
+    if (pending.empty()) {
+        confirm_saved_queries_and_tasks(workspace, action, std::move(proceed), std::move(cancelled), cancellable,
+                                        answers);
+        return;
+    }
+    confirm_pending_edits(std::move(pending), 0, workspace, action, std::move(proceed), std::move(cancelled),
+                          cancellable, answers);
+}
+
+// Asks about the staged changes of each workspace in turn, from `index` on;
+// every one must be agreed to before the chain goes on.
+void Window::confirm_pending_edits(std::vector<std::weak_ptr<void>> pending, std::size_t index, Workspace* workspace,
+                                   TaskStopAction action, Action proceed, Action cancelled,
+                                   const Glib::RefPtr<Gio::Cancellable>& cancellable,
+                                   const std::shared_ptr<CloseOthersAnswers>& answers)
+{
+    Workspace* candidate = nullptr;
+    std::shared_ptr<Services::ConnectionService> service;
+    std::shared_ptr<Models::DriverModel> driver;
+    for (; index < pending.size(); ++index) {
+        // A workspace that closed or lost its changes meanwhile is not asked about.
+        candidate = nullptr;
+        if (pending[index].expired() || !workspace_tab)
+            continue;
+        for (Workspace* open : workspace_tab->get_workspaces()) {
+            if (open->life().lock() == pending[index].lock())
+                candidate = open;
+        }
+        service = candidate ? candidate->connection_service : nullptr;
+        driver = service ? service->get_driver() : nullptr;
+        if (driver && driver->has_pending_changes())
+            break;
+    }
+    if (index >= pending.size()) {
+        confirm_saved_queries_and_tasks(workspace, action, std::move(proceed), std::move(cancelled), cancellable,
+                                        answers);
+        return;
+    }
+    workspace_tab->select_workspace(candidate);
+    present();
+    // Reconnecting drops the staged edits once every later question agreed,
+    // and only while the workspace keeps the same facade.
+    Action next_proceed = proceed;
+    if (action == OSTREL_TASK_STOP_ACTION_RECONNECT) {
+        next_proceed = [proceed, service, driver] {
+            if (service->get_driver() == driver)
+                driver->discard_pending();
+            if (proceed)
+                proceed();
+        };
+    }
+    std::weak_ptr<void> alive = life_;
+    confirm_discard_changes(
+        [this, alive, pending, index, workspace, action, next_proceed, cancelled, cancellable, answers] {
+            if (!alive.expired())
+                confirm_pending_edits(pending, index + 1, workspace, action, next_proceed, cancelled, cancellable,
+                                      answers);
+        },
+        cancelled, cancellable);
 }
 
 // Query editors save their files themselves; until the query views exist

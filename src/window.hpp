@@ -243,6 +243,10 @@ private:
     // Gives the window actions their work and shows finished tasks here.
     void connect_actions_and_notices();
     void on_send_statements(const std::vector<std::string>& statements, const std::string& message, bool ok);
+    void confirm_pending_edits(std::vector<std::weak_ptr<void>> pending, std::size_t index, Workspace* workspace,
+                               TaskStopAction action, Action proceed, Action cancelled,
+                               const Glib::RefPtr<Gio::Cancellable>& cancellable,
+                               const std::shared_ptr<CloseOthersAnswers>& answers);
     void confirm_saved_queries_and_tasks(Workspace* workspace, TaskStopAction action, Action proceed,
                                          Action cancelled, Glib::RefPtr<Gio::Cancellable> cancellable,
                                          std::shared_ptr<CloseOthersAnswers> answers);

@@ -1,6 +1,8 @@
 #include "application.hpp"
 #include "support/test_env.hpp"
 
+#include "services/password_service.hpp"
+
 #include <gio/gio.h>
 
 #include <gtest/gtest.h>
@@ -301,6 +303,32 @@ TEST(ProgramCommandLine, UnreadableConnectionUrlOpensAWindowAndLogsNoSecret)
     EXPECT_EQ(run.stdout_text.find("hunter2secret"), std::string::npos) << run.stdout_text;
 }
 
+// A connection URL that can be read is opened; the attempt (to a port where
+// nothing listens) never writes the URL's password to the debug log.
+TEST(ProgramCommandLine, ConnectionAttemptFromAUrlLogsNoSecret)
+{
+    OSTREL_REQUIRE_ENV(display, "DISPLAY");
+    gchar* dir = g_dir_make_tmp("ostrel-home-XXXXXX", nullptr);
+    ASSERT_NE(dir, nullptr);
+    const std::string home = dir;
+    g_free(dir);
+    const ProgramRun run = run_program(
+        {"-d", "postgresql://me:hunter2secret@127.0.0.1:1/x?sslpassword=sslsecret9"}, home, [&](GPid pid) {
+            // Give the attempt time to fail, then answer whatever it showed.
+            g_usleep(1500 * 1000);
+            for (const auto& [id, title] : windows_of(pid)) {
+                if (title.find("Ostrel") == std::string::npos)
+                    command_output("wmctrl -i -c " + id);
+            }
+        });
+    EXPECT_TRUE(run.shown);
+    ASSERT_TRUE(run.finished);
+    EXPECT_NE(run.stdout_text.find("[DEBUG]"), std::string::npos);
+    EXPECT_EQ(run.stdout_text.find("hunter2secret"), std::string::npos) << run.stdout_text;
+    EXPECT_EQ(run.stdout_text.find("sslsecret9"), std::string::npos) << run.stdout_text;
+    command_output("rm -rf " + home);
+}
+
 TEST(ApplicationArguments, FirstUrlAfterTheProgramIsTheConnectionUrl)
 {
     using Ostrel::Application;
@@ -342,15 +370,81 @@ TEST(ApplicationArguments, InstallationFolderPrefersAResourceFolderBesideTheProg
     g_mkdir_with_parents((with + "/resource").c_str(), 0700);
     g_mkdir_with_parents(without.c_str(), 0700);
     g_mkdir_with_parents(opt.c_str(), 0700);
-    using Ostrel::Application;
-    EXPECT_EQ(Application::find_app_path(with + "/ostrel", "/elsewhere", opt), with);
-    EXPECT_EQ(Application::find_app_path("./ostrel", with, opt), with + "/.");
-    EXPECT_EQ(Application::find_app_path(without + "/ostrel", "/elsewhere", opt), opt);
-    EXPECT_EQ(Application::find_app_path(without + "/ostrel", "/elsewhere", root + "/missing"), without);
-    // Started through the search path: the working folder is the candidate.
-    EXPECT_EQ(Application::find_app_path("ostrel", with, opt), with);
-    EXPECT_EQ(Application::find_app_path("ostrel", without, opt), opt);
+    const std::string exe_with = with + "/ostrel", exe_without = without + "/ostrel";
+    struct Case {
+        std::string program, cwd, executable, fallback, expected;
+    };
+    const std::vector<Case> cases{
+        {with + "/ostrel", "/elsewhere", exe_without, opt, with},
+        {"./ostrel", with, exe_without, opt, with + "/."},
+        {without + "/ostrel", "/elsewhere", exe_with, opt, opt},
+        {without + "/ostrel", "/elsewhere", exe_with, root + "/missing", without},
+        // Started through the search path: the executable's folder counts,
+        // never the working folder.
+        {"ostrel", without, exe_with, opt, with},
+        {"ostrel", with, exe_without, opt, opt},
+        {"ostrel", with, exe_without, root + "/missing", without},
+        {"ostrel", with, "", opt, opt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program + " from " + c.cwd + " as " + c.executable);
+        EXPECT_EQ(Ostrel::Application::find_app_path(c.program, c.cwd, c.executable, c.fallback), c.expected);
+    }
     command_output("rm -rf " + root);
+}
+
+// Keyrings for the start-up probe: one that never answers, one that answers
+// with an error after a short while.
+class SilentKeyring : public Ostrel::Services::PasswordService {
+public:
+    void store_password_async(const std::string&, Ostrel::Services::PasswordServiceKeyType, const std::string&,
+                              const Gio::SlotAsyncReady& slot) override
+    {
+        pending = slot;
+        ++stores;
+    }
+    Gio::SlotAsyncReady pending;
+    int stores = 0;
+};
+
+class RefusingKeyring : public Ostrel::Services::PasswordService {
+public:
+    void store_password_async(const std::string&, Ostrel::Services::PasswordServiceKeyType, const std::string&,
+                              const Gio::SlotAsyncReady& slot) override
+    {
+        Glib::signal_timeout().connect_once(
+            [slot] {
+                Glib::RefPtr<Gio::AsyncResult> none;
+                slot(none);
+            },
+            20);
+    }
+    void store_password_finish(const Glib::RefPtr<Gio::AsyncResult>&) override
+    {
+        throw Glib::Error(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "refused");
+    }
+};
+
+TEST(KeyringProbe, AKeyringThatNeverAnswersIsGivenUpOnAfterTheLimit)
+{
+    SilentKeyring keyring;
+    const gint64 start = g_get_monotonic_time();
+    EXPECT_FALSE(Ostrel::Application::probe_keyring(keyring, std::chrono::milliseconds(200)));
+    const gint64 waited_ms = (g_get_monotonic_time() - start) / 1000;
+    EXPECT_GE(waited_ms, 190);
+    EXPECT_LT(waited_ms, 5000);
+    EXPECT_EQ(keyring.stores, 1);
+    // A late answer after the time-out is harmless.
+    ASSERT_TRUE(keyring.pending);
+    Glib::RefPtr<Gio::AsyncResult> none;
+    keyring.pending(none);
+    EXPECT_EQ(Ostrel::Application::keyring_wait_limit, std::chrono::seconds(30));
+}
+
+TEST(KeyringProbe, ARefusedStoreIsAnAnswer)
+{
+    RefusingKeyring keyring;
+    EXPECT_TRUE(Ostrel::Application::probe_keyring(keyring, std::chrono::seconds(10)));
 }
 
 } // namespace
