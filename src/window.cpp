@@ -290,7 +290,7 @@ Window::Window(Application& app, std::optional<std::string> connection_url)
     safe_mode_prompter_ = std::make_shared<Layouts::SafeModeDialogPrompter>(this);
     safe_mode_service->signal_on_send_statements().connect(
         [this](const Services::SafeModeStatementsPtr& statements, const std::string& message, bool ok) {
-            on_send_statements(statements ? *statements : Services::SafeModeStatements{}, message, ok);
+            on_send_statements(statements, message, ok);
         });
 
     accel_group_ = Gtk::AccelGroup::create();
@@ -550,22 +550,33 @@ void Window::commit()
     auto warning = Services::NoWhereWarning::check(row_changes, driver->conn ? driver->conn->get_db_driver()
                                                                              : std::optional<std::string>(),
                                                    "Save");
-    safe_mode_service->execute_queries(safe_mode_prompter_, driver->conn,
-                                       std::make_shared<const Services::SafeModeStatements>(std::move(*batch)),
-                                       warning, std::nullopt);
+    // The answer names the batch: only this batch, in this workspace and on
+    // this facade, is committed when the user agrees.
+    auto statements = std::make_shared<const Services::SafeModeStatements>(std::move(*batch));
+    pending_commit_ = PendingCommit{statements, workspace->life(), workspace->connection_service, driver};
+    safe_mode_service->execute_queries(safe_mode_prompter_, driver->conn, statements, warning, std::nullopt);
 }
 
-void Window::on_send_statements(const std::vector<std::string>&, const std::string& message, bool ok)
+void Window::on_send_statements(const std::shared_ptr<const std::vector<std::string>>& statements,
+                                const std::string& message, bool ok)
 {
-    Workspace* workspace = get_current_workspace();
-    if (!workspace)
+    // Statements of other senders through this window's safe mode are not
+    // staged changes.
+    if (!pending_commit_ || !statements || pending_commit_->statements != statements)
         return;
-    if (ok) {
-        if (workspace->connection_service)
-            workspace->connection_service->commit();
-    } else {
+    PendingCommit pending = std::move(*pending_commit_);
+    pending_commit_.reset();
+    if (!ok) {
         show_dialog(message, Gtk::BUTTONS_OK);
+        return;
     }
+    auto service = pending.service.lock();
+    auto driver = pending.driver.lock();
+    if (pending.workspace.expired() || !service || !driver || service->get_driver() != driver) {
+        Logger::log_debug("The workspace of the confirmed changes is gone; nothing is committed");
+        return;
+    }
+    service->commit(*statements);
 }
 
 void Window::reload()

@@ -8,6 +8,7 @@
 #include "models/setting_model.hpp"
 #include "services/bell_service.hpp"
 #include "services/connection_service.hpp"
+#include "services/safe_mode_service.hpp"
 #include "services/setting_service.hpp"
 #include "support/test_env.hpp"
 #include "support/ui_env.hpp"
@@ -604,6 +605,18 @@ TEST_F(ConnectedWindow, CommitSendsTheStagedEditThroughSafeMode)
     const size_t executed = driver->executed.size();
     window->commit();
     EXPECT_EQ(driver->executed.size(), executed);
+}
+
+// Statements that another sender confirmed through the window's safe mode
+// never commit the staged changes of the workspace.
+TEST_F(ConnectedWindow, AConfirmationOfOtherStatementsCommitsNothing)
+{
+    stage_edit("z");
+    auto foreign = std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"SELECT 1"});
+    window->safe_mode_service->signal_on_send_statements().emit(foreign, "", true);
+    Ostrel::Test::run_until([&] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_TRUE(facade_now()->has_pending_changes());
+    EXPECT_EQ(names(), "a;b;");
 }
 
 TEST_F(ConnectedWindow, ReloadWithStagedChangesKeepsThemOnCancel)
