@@ -22,7 +22,11 @@
 
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cctype>
@@ -132,6 +136,28 @@ std::shared_ptr<TaskScheduler>& TaskScheduler::shared()
 {
     static std::shared_ptr<TaskScheduler> instance = std::make_shared<TaskScheduler>();
     return instance;
+}
+
+std::string TaskScheduler::lock_file_path()
+{
+    return Glib::build_filename(g_get_home_dir(), ".ostrel", "settings", "Schedules", "scheduler.lock");
+}
+
+bool TaskScheduler::prepare_launch()
+{
+    // The lock file exists once some process ran the scheduler; without it
+    // nobody can hold the lock.
+    const int fd = ::open(lock_file_path().c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    bool free = true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        ::flock(fd, LOCK_UN);
+    } else if (errno == EWOULDBLOCK) {
+        free = false;
+    }
+    ::close(fd);
+    return free;
 }
 
 void TaskScheduler::start_session(Gtk::Application&)

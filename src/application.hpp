@@ -71,8 +71,12 @@ public:
     // Set by the entry point for "--started-for-tasks".
     static bool started_for_tasks;
 
-    // False when another process holds the scheduler lock.
-    virtual bool prepare_launch() { return true; }
+    // The scheduler lock: "scheduler.lock" in the schedules folder of the
+    // user's settings.
+    static std::string lock_file_path();
+    // False when another process holds the scheduler lock (the file exists
+    // and cannot be locked at once); a lock taken here is released again.
+    virtual bool prepare_launch();
     // Started for tasks and nobody asked for a window yet.
     virtual bool is_quiet() const { return started_for_tasks && !touched_; }
     // Keeps `app` running while due tasks run; without a scheduler nothing

@@ -198,16 +198,19 @@ struct WindowlessRun {
     std::string output;
 };
 
-WindowlessRun run_without_window(const std::vector<const char*>& flags)
+WindowlessRun run_without_window(const std::vector<const char*>& flags, const std::string& home = {})
 {
     WindowlessRun run;
     std::vector<const char*> argv{OSTREL_BINARY};
     argv.insert(argv.end(), flags.begin(), flags.end());
     argv.push_back(nullptr);
     GError* error = nullptr;
-    GSubprocess* process = g_subprocess_newv(
-        argv.data(), static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_MERGE),
-        &error);
+    GSubprocessLauncher* launcher = g_subprocess_launcher_new(
+        static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_MERGE));
+    if (!home.empty())
+        g_subprocess_launcher_setenv(launcher, "HOME", home.c_str(), TRUE);
+    GSubprocess* process = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
+    g_object_unref(launcher);
     if (!process) {
         ADD_FAILURE() << error->message;
         g_error_free(error);
@@ -273,6 +276,52 @@ TEST(ProgramCommandLine, TaskLaunchAndPairingEndWithoutAWindow)
         EXPECT_FALSE(run.window_seen);
         EXPECT_EQ(run.exit_status, 0);
     }
+}
+
+// A task launch while another process holds the scheduler lock ends at once
+// with status 0, before any application object exists (no debug line, no
+// window); once the lock is free the launch runs its session.
+TEST(ProgramCommandLine, TaskLaunchEndsAtOnceWhileAnotherProcessHoldsTheSchedulerLock)
+{
+    OSTREL_REQUIRE_ENV(display, "DISPLAY");
+    gchar* dir = g_dir_make_tmp("ostrel-home-XXXXXX", nullptr);
+    ASSERT_NE(dir, nullptr);
+    const std::string home = dir;
+    g_free(dir);
+    const std::string folder = home + "/.ostrel/settings/Schedules";
+    g_mkdir_with_parents(folder.c_str(), 0700);
+    const std::string lock = folder + "/scheduler.lock";
+    ASSERT_TRUE(g_file_set_contents(lock.c_str(), "", 0, nullptr));
+
+    // Another process takes the lock and keeps it until it is ended (one
+    // process: the shell becomes the sleep that holds the descriptor).
+    const std::string script = "exec 9<>\"$0\" && flock --exclusive 9 && echo held && exec sleep 60";
+    const gchar* holder_argv[] = {"sh", "-c", script.c_str(), lock.c_str(), nullptr};
+    GError* error = nullptr;
+    GSubprocess* holder = g_subprocess_newv(holder_argv, G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error);
+    ASSERT_NE(holder, nullptr) << (error ? error->message : "");
+    GDataInputStream* lines = g_data_input_stream_new(g_subprocess_get_stdout_pipe(holder));
+    gchar* line = g_data_input_stream_read_line(lines, nullptr, nullptr, nullptr);
+    ASSERT_STREQ(line, "held");
+    g_free(line);
+
+    const gint64 start = g_get_monotonic_time();
+    const WindowlessRun held = run_without_window({"--started-for-tasks", "-d"}, home);
+    EXPECT_LT(g_get_monotonic_time() - start, 5 * G_USEC_PER_SEC);
+    EXPECT_FALSE(held.window_seen);
+    EXPECT_EQ(held.exit_status, 0);
+    EXPECT_EQ(held.output, "") << "nothing of the application ran";
+
+    g_subprocess_force_exit(holder);
+    g_subprocess_wait(holder, nullptr, nullptr);
+    g_object_unref(lines);
+    g_object_unref(holder);
+
+    const WindowlessRun free = run_without_window({"--started-for-tasks", "-d"}, home);
+    EXPECT_FALSE(free.window_seen);
+    EXPECT_EQ(free.exit_status, 0);
+    EXPECT_NE(free.output.find("[DEBUG]"), std::string::npos) << free.output;
+    command_output("rm -rf " + home);
 }
 
 // A connection URL that cannot be read still opens the window (which shows
