@@ -81,6 +81,9 @@ class Display {
 public:
     Display() : display_(XOpenDisplay(nullptr))
     {
+        // Windows of other processes come and go while the tree is read: a
+        // window gone between listing and reading is no error here.
+        XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
         if (display_)
             pid_atom_ = XInternAtom(display_, "_NET_WM_PID", False);
     }
