@@ -22,7 +22,11 @@
 
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cctype>
@@ -134,6 +138,28 @@ std::shared_ptr<TaskScheduler>& TaskScheduler::shared()
     return instance;
 }
 
+std::string TaskScheduler::lock_file_path()
+{
+    return Glib::build_filename(g_get_home_dir(), ".ostrel", "settings", "Schedules", "scheduler.lock");
+}
+
+bool TaskScheduler::prepare_launch()
+{
+    // The lock file exists once some process ran the scheduler; without it
+    // nobody can hold the lock.
+    const int fd = ::open(lock_file_path().c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    bool free = true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        ::flock(fd, LOCK_UN);
+    } else if (errno == EWOULDBLOCK) {
+        free = false;
+    }
+    ::close(fd);
+    return free;
+}
+
 void TaskScheduler::start_session(Gtk::Application&)
 {
     Logger::log_debug("Scheduled tasks are not available in this build; nothing is due");
@@ -168,7 +194,16 @@ Application::Application(std::vector<std::string> args)
     // Runs before the base class's own shutdown.
     signal_shutdown().connect(sigc::mem_fun(*this, &Application::shut_down_services));
     create_services();
-    app_path = find_app_path(args_.empty() ? std::string() : args_.front(), Glib::get_current_dir());
+    std::string executable;
+    GError* link_error = nullptr;
+    if (gchar* target = g_file_read_link("/proc/self/exe", &link_error)) {
+        executable = target;
+        g_free(target);
+    } else {
+        Logger::log_error("Cannot find the program's own file: %s", link_error->message);
+        g_error_free(link_error);
+    }
+    app_path = find_app_path(args_.empty() ? std::string() : args_.front(), Glib::get_current_dir(), executable);
 }
 
 Application::~Application() = default;
@@ -248,41 +283,77 @@ void Application::wire_services()
 
 // With saved connections, a placeholder item is stored before the first
 // window so that a locked keyring asks to be unlocked now rather than in the
-// middle of opening a connection. A refused or failed store is ignored.
+// middle of opening a connection. A refused or failed store is ignored; a
+// keyring that does not answer at all is given up on after a while so that
+// start-up goes on, and the first window says so.
 void Application::wait_for_keyring()
 {
+    if (probe_keyring(*password_service_, keyring_wait_limit))
+        return;
+    Logger::log_error("The keyring did not answer within %lld seconds; starting without it",
+                      static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(keyring_wait_limit).count()));
+    startup_notice_ = keyring_timeout_notice();
+}
+
+const char* Application::keyring_timeout_notice()
+{
+    return "The keyring did not answer in time. Saved passwords cannot be read or stored until it is "
+           "unlocked and responding.";
+}
+
+bool Application::probe_keyring(Services::PasswordService& service, std::chrono::milliseconds limit)
+{
+    // Shared with the store's callback, which may run long after a time-out.
     struct Wait {
         Glib::RefPtr<Glib::MainLoop> loop = Glib::MainLoop::create();
         bool done = false;
     };
     auto wait = std::make_shared<Wait>();
-    auto service = password_service_;
-    service->store_password_async(
+    service.store_password_async(
         "com", Services::OSTREL_SERVICES_PASSWORD_SERVICE_KEY_TYPE_OSTREL, "Ostrel",
-        [wait, service](const Glib::RefPtr<Gio::AsyncResult>& result) {
-            try {
-                service->store_password_finish(result);
-            } catch (const Glib::Error& error) {
-                Logger::log_debug("Keyring probe: %s", error.what().c_str());
+        [wait, &service](const Glib::RefPtr<Gio::AsyncResult>& result) {
+            if (!wait->done) {
+                try {
+                    service.store_password_finish(result);
+                } catch (const Glib::Error& error) {
+                    Logger::log_debug("Keyring probe: %s", error.what().c_str());
+                }
             }
             wait->done = true;
             wait->loop->quit();
         });
-    if (!wait->done) {
-        wait->loop->run();
+    if (wait->done)
+        return true;
+    bool timed_out = false;
+    auto timer = Glib::signal_timeout().connect(
+        [wait, &timed_out] {
+            timed_out = true;
+            wait->loop->quit();
+            return false;
+        },
+        static_cast<unsigned>(limit.count()));
+    wait->loop->run();
+    timer.disconnect();
+    if (timed_out && !wait->done) {
+        // A late answer must not touch the finished wait.
+        wait->done = true;
+        return false;
     }
+    return true;
 }
 
 std::string Application::find_app_path(const std::string& program, const std::string& cwd,
-                                       const std::string& fallback)
+                                       const std::string& executable, const std::string& fallback)
 {
     std::string candidate;
     if (!program.empty() && program.front() == '/') {
         candidate = Glib::path_get_dirname(program);
-    } else {
+    } else if (program.find('/') != std::string::npos) {
         candidate = Glib::path_get_dirname(cwd + "/" + program);
+    } else if (!executable.empty()) {
+        candidate = Glib::path_get_dirname(executable);
     }
-    if (Glib::file_test(Glib::build_filename(candidate, "resource"), Glib::FILE_TEST_EXISTS))
+    if (!candidate.empty() && Glib::file_test(Glib::build_filename(candidate, "resource"), Glib::FILE_TEST_EXISTS))
         return candidate;
     if (!fallback.empty() && Glib::file_test(fallback, Glib::FILE_TEST_EXISTS))
         return fallback;
@@ -487,6 +558,14 @@ void Application::on_window_added(Gtk::Window* window)
     if (main_window) {
         start_schedules();
         Services::HistoryRetention::shared()->schedule_startup();
+        if (startup_notice_) {
+            const std::string notice = *startup_notice_;
+            startup_notice_.reset();
+            Glib::signal_idle().connect_once([this, main_window, notice] {
+                if (std::find(windows_.begin(), windows_.end(), main_window) != windows_.end())
+                    main_window->show_error_message(notice);
+            });
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtkmm.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -70,8 +71,12 @@ public:
     // Set by the entry point for "--started-for-tasks".
     static bool started_for_tasks;
 
-    // False when another process holds the scheduler lock.
-    virtual bool prepare_launch() { return true; }
+    // The scheduler lock: "scheduler.lock" in the schedules folder of the
+    // user's settings.
+    static std::string lock_file_path();
+    // False when another process holds the scheduler lock (the file exists
+    // and cannot be locked at once); a lock taken here is released again.
+    virtual bool prepare_launch();
     // Started for tasks and nobody asked for a window yet.
     virtual bool is_quiet() const { return started_for_tasks && !touched_; }
     // Keeps `app` running while due tasks run; without a scheduler nothing
@@ -128,11 +133,26 @@ public:
     void start_schedules();
     bool get_schedules_started() const { return schedules_started_; }
 
-    // The installation folder for a program started as `program` from `cwd`:
+    // The installation folder for a program started as `program` from `cwd`
+    // whose executable file is `executable` (the target of /proc/self/exe):
     // the program's folder when it holds "resource", else `fallback` when
-    // that exists, else the program's folder.
+    // that exists, else the program's folder. A bare name (no "/") was found
+    // through the search path, so its folder is the executable's, never the
+    // working folder.
     static std::string find_app_path(const std::string& program, const std::string& cwd,
-                                     const std::string& fallback = "/opt/ostrel");
+                                     const std::string& executable, const std::string& fallback = "/opt/ostrel");
+
+    // How long start-up waits for the keyring to answer its unlock probe.
+    static constexpr std::chrono::milliseconds keyring_wait_limit{std::chrono::seconds(30)};
+    // Stores the keyring placeholder and waits for the keyring's answer, at
+    // most `limit`, running the default main context meanwhile. False when
+    // the keyring did not answer in time (a refused or failed store is an
+    // answer).
+    static bool probe_keyring(Services::PasswordService& service, std::chrono::milliseconds limit);
+    // The sentence a main window shows once when start-up gave up waiting for
+    // the keyring.
+    static const char* keyring_timeout_notice();
+    const std::optional<std::string>& get_startup_notice() const { return startup_notice_; }
     // The connection URL of a command line: the first argument after the
     // program that does not begin with "-" and contains "://".
     static std::optional<std::string> find_url_argument(const std::vector<std::string>& arguments);
@@ -169,6 +189,8 @@ private:
     Glib::RefPtr<Gtk::CssProvider> theme_provider_;
     Glib::RefPtr<Gtk::CssProvider> style_provider_;
     std::vector<Window*> windows_;
+    // Shown by the first main window, then cleared.
+    std::optional<std::string> startup_notice_;
     bool did_request_mcp_start_from_url_ = false;
     bool schedules_started_ = false;
 };

@@ -570,7 +570,7 @@ int get_or_default_int(const std::optional<std::string>& val, int default_val)
     const char* text = val->c_str();
     char* end = nullptr;
     errno = 0;
-    long value = strtol(text, &end, 0);
+    long value = strtol(text, &end, 10);
     if (errno != 0 || end == text || end != text + val->size() || value < INT_MIN || value > INT_MAX) {
         return default_val;
     }

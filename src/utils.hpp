@@ -132,8 +132,9 @@ bool is_dark_theme();
 
 // `val`, or `default_val` when it is absent or empty.
 std::string get_or_default_string(const std::optional<std::string>& val, const std::string& default_val);
-// The whole of `val` read as a C long (base from its prefix) within the int
-// range, else `default_val`.
+// The whole of `val` read as a decimal number (leading blanks and a sign
+// allowed) within the int range, else `default_val`; ports and counts are
+// never octal or hexadecimal.
 int get_or_default_int(const std::optional<std::string>& val, int default_val);
 // Three-way comparison; `asc` reverses the sign.
 int intcmp(int a, int b, bool asc);

@@ -290,7 +290,7 @@ Window::Window(Application& app, std::optional<std::string> connection_url)
     safe_mode_prompter_ = std::make_shared<Layouts::SafeModeDialogPrompter>(this);
     safe_mode_service->signal_on_send_statements().connect(
         [this](const Services::SafeModeStatementsPtr& statements, const std::string& message, bool ok) {
-            on_send_statements(statements ? *statements : Services::SafeModeStatements{}, message, ok);
+            on_send_statements(statements, message, ok);
         });
 
     accel_group_ = Gtk::AccelGroup::create();
@@ -550,22 +550,33 @@ void Window::commit()
     auto warning = Services::NoWhereWarning::check(row_changes, driver->conn ? driver->conn->get_db_driver()
                                                                              : std::optional<std::string>(),
                                                    "Save");
-    safe_mode_service->execute_queries(safe_mode_prompter_, driver->conn,
-                                       std::make_shared<const Services::SafeModeStatements>(std::move(*batch)),
-                                       warning, std::nullopt);
+    // The answer names the batch: only this batch, in this workspace and on
+    // this facade, is committed when the user agrees.
+    auto statements = std::make_shared<const Services::SafeModeStatements>(std::move(*batch));
+    pending_commit_ = PendingCommit{statements, workspace->life(), workspace->connection_service, driver};
+    safe_mode_service->execute_queries(safe_mode_prompter_, driver->conn, statements, warning, std::nullopt);
 }
 
-void Window::on_send_statements(const std::vector<std::string>&, const std::string& message, bool ok)
+void Window::on_send_statements(const std::shared_ptr<const std::vector<std::string>>& statements,
+                                const std::string& message, bool ok)
 {
-    Workspace* workspace = get_current_workspace();
-    if (!workspace)
+    // Statements of other senders through this window's safe mode are not
+    // staged changes.
+    if (!pending_commit_ || !statements || pending_commit_->statements != statements)
         return;
-    if (ok) {
-        if (workspace->connection_service)
-            workspace->connection_service->commit();
-    } else {
+    PendingCommit pending = std::move(*pending_commit_);
+    pending_commit_.reset();
+    if (!ok) {
         show_dialog(message, Gtk::BUTTONS_OK);
+        return;
     }
+    auto service = pending.service.lock();
+    auto driver = pending.driver.lock();
+    if (pending.workspace.expired() || !service || !driver || service->get_driver() != driver) {
+        Logger::log_debug("The workspace of the confirmed changes is gone; nothing is committed");
+        return;
+    }
+    service->commit(*statements);
 }
 
 void Window::reload()
@@ -735,39 +746,76 @@ void Window::confirm_stop_tasks(Workspace* workspace, TaskStopAction action, Act
 {
     const bool checks_edits = action == OSTREL_TASK_STOP_ACTION_CLOSE || action == OSTREL_TASK_STOP_ACTION_QUIT ||
                               action == OSTREL_TASK_STOP_ACTION_LOGOUT || action == OSTREL_TASK_STOP_ACTION_RECONNECT;
+    std::vector<std::weak_ptr<void>> pending;
     if (checks_edits && workspace_tab) {
         for (Workspace* candidate : workspace_tab->get_workspaces()) {
             if (workspace && candidate != workspace)
                 continue;
             auto service = candidate->connection_service;
             auto driver = service ? service->get_driver() : nullptr;
-            if (!driver || !driver->has_pending_changes())
-                continue;
-            workspace_tab->select_workspace(candidate);
-            present();
-            // Reconnecting drops the staged edits once every later question
-            // agreed, and only while the workspace keeps the same facade.
-            Action final_proceed = proceed;
-            if (action == OSTREL_TASK_STOP_ACTION_RECONNECT) {
-                final_proceed = [proceed, service, driver] {
-                    if (service->get_driver() == driver)
-                        driver->discard_pending();
-                    if (proceed)
-                        proceed();
-                };
-            }
-            std::weak_ptr<void> alive = life_;
-            confirm_discard_changes(
-                [this, alive, workspace, action, final_proceed, cancelled, cancellable, answers] {
-                    if (!alive.expired())
-                        confirm_saved_queries_and_tasks(workspace, action, final_proceed, cancelled, cancellable,
-                                                        answers);
-                },
-                cancelled, cancellable);
-            return;
+            if (driver && driver->has_pending_changes())
+                pending.push_back(candidate->life());
         }
     }
-    confirm_saved_queries_and_tasks(workspace, action, std::move(proceed), std::move(cancelled), cancellable, answers);
+    if (pending.empty()) {
+        confirm_saved_queries_and_tasks(workspace, action, std::move(proceed), std::move(cancelled), cancellable,
+                                        answers);
+        return;
+    }
+    confirm_pending_edits(std::move(pending), 0, workspace, action, std::move(proceed), std::move(cancelled),
+                          cancellable, answers);
+}
+
+// Asks about the staged changes of each workspace in turn, from `index` on;
+// every one must be agreed to before the chain goes on.
+void Window::confirm_pending_edits(std::vector<std::weak_ptr<void>> pending, std::size_t index, Workspace* workspace,
+                                   TaskStopAction action, Action proceed, Action cancelled,
+                                   const Glib::RefPtr<Gio::Cancellable>& cancellable,
+                                   const std::shared_ptr<CloseOthersAnswers>& answers)
+{
+    Workspace* candidate = nullptr;
+    std::shared_ptr<Services::ConnectionService> service;
+    std::shared_ptr<Models::DriverModel> driver;
+    for (; index < pending.size(); ++index) {
+        // A workspace that closed or lost its changes meanwhile is not asked about.
+        candidate = nullptr;
+        if (pending[index].expired() || !workspace_tab)
+            continue;
+        for (Workspace* open : workspace_tab->get_workspaces()) {
+            if (open->life().lock() == pending[index].lock())
+                candidate = open;
+        }
+        service = candidate ? candidate->connection_service : nullptr;
+        driver = service ? service->get_driver() : nullptr;
+        if (driver && driver->has_pending_changes())
+            break;
+    }
+    if (index >= pending.size()) {
+        confirm_saved_queries_and_tasks(workspace, action, std::move(proceed), std::move(cancelled), cancellable,
+                                        answers);
+        return;
+    }
+    workspace_tab->select_workspace(candidate);
+    present();
+    // Reconnecting drops the staged edits once every later question agreed,
+    // and only while the workspace keeps the same facade.
+    Action next_proceed = proceed;
+    if (action == OSTREL_TASK_STOP_ACTION_RECONNECT) {
+        next_proceed = [proceed, service, driver] {
+            if (service->get_driver() == driver)
+                driver->discard_pending();
+            if (proceed)
+                proceed();
+        };
+    }
+    std::weak_ptr<void> alive = life_;
+    confirm_discard_changes(
+        [this, alive, pending, index, workspace, action, next_proceed, cancelled, cancellable, answers] {
+            if (!alive.expired())
+                confirm_pending_edits(pending, index + 1, workspace, action, next_proceed, cancelled, cancellable,
+                                      answers);
+        },
+        cancelled, cancellable);
 }
 
 // Query editors save their files themselves; until the query views exist

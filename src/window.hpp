@@ -242,7 +242,21 @@ private:
     void build_ui();
     // Gives the window actions their work and shows finished tasks here.
     void connect_actions_and_notices();
-    void on_send_statements(const std::vector<std::string>& statements, const std::string& message, bool ok);
+    // The batch of staged changes waiting for the user's safe-mode answer,
+    // with where it came from.
+    struct PendingCommit {
+        std::shared_ptr<const std::vector<std::string>> statements;
+        std::weak_ptr<void> workspace;
+        std::weak_ptr<Services::ConnectionService> service;
+        std::weak_ptr<Models::DriverModel> driver;
+    };
+    std::optional<PendingCommit> pending_commit_;
+    void on_send_statements(const std::shared_ptr<const std::vector<std::string>>& statements,
+                            const std::string& message, bool ok);
+    void confirm_pending_edits(std::vector<std::weak_ptr<void>> pending, std::size_t index, Workspace* workspace,
+                               TaskStopAction action, Action proceed, Action cancelled,
+                               const Glib::RefPtr<Gio::Cancellable>& cancellable,
+                               const std::shared_ptr<CloseOthersAnswers>& answers);
     void confirm_saved_queries_and_tasks(Workspace* workspace, TaskStopAction action, Action proceed,
                                          Action cancelled, Glib::RefPtr<Gio::Cancellable> cancellable,
                                          std::shared_ptr<CloseOthersAnswers> answers);

@@ -1,6 +1,8 @@
 #include "application.hpp"
 #include "support/test_env.hpp"
 
+#include "services/password_service.hpp"
+
 #include <gio/gio.h>
 
 #include <gtest/gtest.h>
@@ -196,16 +198,19 @@ struct WindowlessRun {
     std::string output;
 };
 
-WindowlessRun run_without_window(const std::vector<const char*>& flags)
+WindowlessRun run_without_window(const std::vector<const char*>& flags, const std::string& home = {})
 {
     WindowlessRun run;
     std::vector<const char*> argv{OSTREL_BINARY};
     argv.insert(argv.end(), flags.begin(), flags.end());
     argv.push_back(nullptr);
     GError* error = nullptr;
-    GSubprocess* process = g_subprocess_newv(
-        argv.data(), static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_MERGE),
-        &error);
+    GSubprocessLauncher* launcher = g_subprocess_launcher_new(
+        static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_MERGE));
+    if (!home.empty())
+        g_subprocess_launcher_setenv(launcher, "HOME", home.c_str(), TRUE);
+    GSubprocess* process = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
+    g_object_unref(launcher);
     if (!process) {
         ADD_FAILURE() << error->message;
         g_error_free(error);
@@ -273,6 +278,52 @@ TEST(ProgramCommandLine, TaskLaunchAndPairingEndWithoutAWindow)
     }
 }
 
+// A task launch while another process holds the scheduler lock ends at once
+// with status 0, before any application object exists (no debug line, no
+// window); once the lock is free the launch runs its session.
+TEST(ProgramCommandLine, TaskLaunchEndsAtOnceWhileAnotherProcessHoldsTheSchedulerLock)
+{
+    OSTREL_REQUIRE_ENV(display, "DISPLAY");
+    gchar* dir = g_dir_make_tmp("ostrel-home-XXXXXX", nullptr);
+    ASSERT_NE(dir, nullptr);
+    const std::string home = dir;
+    g_free(dir);
+    const std::string folder = home + "/.ostrel/settings/Schedules";
+    g_mkdir_with_parents(folder.c_str(), 0700);
+    const std::string lock = folder + "/scheduler.lock";
+    ASSERT_TRUE(g_file_set_contents(lock.c_str(), "", 0, nullptr));
+
+    // Another process takes the lock and keeps it until it is ended (one
+    // process: the shell becomes the sleep that holds the descriptor).
+    const std::string script = "exec 9<>\"$0\" && flock --exclusive 9 && echo held && exec sleep 60";
+    const gchar* holder_argv[] = {"sh", "-c", script.c_str(), lock.c_str(), nullptr};
+    GError* error = nullptr;
+    GSubprocess* holder = g_subprocess_newv(holder_argv, G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error);
+    ASSERT_NE(holder, nullptr) << (error ? error->message : "");
+    GDataInputStream* lines = g_data_input_stream_new(g_subprocess_get_stdout_pipe(holder));
+    gchar* line = g_data_input_stream_read_line(lines, nullptr, nullptr, nullptr);
+    ASSERT_STREQ(line, "held");
+    g_free(line);
+
+    const gint64 start = g_get_monotonic_time();
+    const WindowlessRun held = run_without_window({"--started-for-tasks", "-d"}, home);
+    EXPECT_LT(g_get_monotonic_time() - start, 5 * G_USEC_PER_SEC);
+    EXPECT_FALSE(held.window_seen);
+    EXPECT_EQ(held.exit_status, 0);
+    EXPECT_EQ(held.output, "") << "nothing of the application ran";
+
+    g_subprocess_force_exit(holder);
+    g_subprocess_wait(holder, nullptr, nullptr);
+    g_object_unref(lines);
+    g_object_unref(holder);
+
+    const WindowlessRun free = run_without_window({"--started-for-tasks", "-d"}, home);
+    EXPECT_FALSE(free.window_seen);
+    EXPECT_EQ(free.exit_status, 0);
+    EXPECT_NE(free.output.find("[DEBUG]"), std::string::npos) << free.output;
+    command_output("rm -rf " + home);
+}
+
 // A connection URL that cannot be read still opens the window (which shows
 // why), the secret in it never reaches the log, and closing the window ends
 // the program.
@@ -299,6 +350,32 @@ TEST(ProgramCommandLine, UnreadableConnectionUrlOpensAWindowAndLogsNoSecret)
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.stdout_text.find("hunter2secret"), std::string::npos) << run.stdout_text;
+}
+
+// A connection URL that can be read is opened; the attempt (to a port where
+// nothing listens) never writes the URL's password to the debug log.
+TEST(ProgramCommandLine, ConnectionAttemptFromAUrlLogsNoSecret)
+{
+    OSTREL_REQUIRE_ENV(display, "DISPLAY");
+    gchar* dir = g_dir_make_tmp("ostrel-home-XXXXXX", nullptr);
+    ASSERT_NE(dir, nullptr);
+    const std::string home = dir;
+    g_free(dir);
+    const ProgramRun run = run_program(
+        {"-d", "postgresql://me:hunter2secret@127.0.0.1:1/x?sslpassword=sslsecret9"}, home, [&](GPid pid) {
+            // Give the attempt time to fail, then answer whatever it showed.
+            g_usleep(1500 * 1000);
+            for (const auto& [id, title] : windows_of(pid)) {
+                if (title.find("Ostrel") == std::string::npos)
+                    command_output("wmctrl -i -c " + id);
+            }
+        });
+    EXPECT_TRUE(run.shown);
+    ASSERT_TRUE(run.finished);
+    EXPECT_NE(run.stdout_text.find("[DEBUG]"), std::string::npos);
+    EXPECT_EQ(run.stdout_text.find("hunter2secret"), std::string::npos) << run.stdout_text;
+    EXPECT_EQ(run.stdout_text.find("sslsecret9"), std::string::npos) << run.stdout_text;
+    command_output("rm -rf " + home);
 }
 
 TEST(ApplicationArguments, FirstUrlAfterTheProgramIsTheConnectionUrl)
@@ -342,15 +419,81 @@ TEST(ApplicationArguments, InstallationFolderPrefersAResourceFolderBesideTheProg
     g_mkdir_with_parents((with + "/resource").c_str(), 0700);
     g_mkdir_with_parents(without.c_str(), 0700);
     g_mkdir_with_parents(opt.c_str(), 0700);
-    using Ostrel::Application;
-    EXPECT_EQ(Application::find_app_path(with + "/ostrel", "/elsewhere", opt), with);
-    EXPECT_EQ(Application::find_app_path("./ostrel", with, opt), with + "/.");
-    EXPECT_EQ(Application::find_app_path(without + "/ostrel", "/elsewhere", opt), opt);
-    EXPECT_EQ(Application::find_app_path(without + "/ostrel", "/elsewhere", root + "/missing"), without);
-    // Started through the search path: the working folder is the candidate.
-    EXPECT_EQ(Application::find_app_path("ostrel", with, opt), with);
-    EXPECT_EQ(Application::find_app_path("ostrel", without, opt), opt);
+    const std::string exe_with = with + "/ostrel", exe_without = without + "/ostrel";
+    struct Case {
+        std::string program, cwd, executable, fallback, expected;
+    };
+    const std::vector<Case> cases{
+        {with + "/ostrel", "/elsewhere", exe_without, opt, with},
+        {"./ostrel", with, exe_without, opt, with + "/."},
+        {without + "/ostrel", "/elsewhere", exe_with, opt, opt},
+        {without + "/ostrel", "/elsewhere", exe_with, root + "/missing", without},
+        // Started through the search path: the executable's folder counts,
+        // never the working folder.
+        {"ostrel", without, exe_with, opt, with},
+        {"ostrel", with, exe_without, opt, opt},
+        {"ostrel", with, exe_without, root + "/missing", without},
+        {"ostrel", with, "", opt, opt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program + " from " + c.cwd + " as " + c.executable);
+        EXPECT_EQ(Ostrel::Application::find_app_path(c.program, c.cwd, c.executable, c.fallback), c.expected);
+    }
     command_output("rm -rf " + root);
+}
+
+// Keyrings for the start-up probe: one that never answers, one that answers
+// with an error after a short while.
+class SilentKeyring : public Ostrel::Services::PasswordService {
+public:
+    void store_password_async(const std::string&, Ostrel::Services::PasswordServiceKeyType, const std::string&,
+                              const Gio::SlotAsyncReady& slot) override
+    {
+        pending = slot;
+        ++stores;
+    }
+    Gio::SlotAsyncReady pending;
+    int stores = 0;
+};
+
+class RefusingKeyring : public Ostrel::Services::PasswordService {
+public:
+    void store_password_async(const std::string&, Ostrel::Services::PasswordServiceKeyType, const std::string&,
+                              const Gio::SlotAsyncReady& slot) override
+    {
+        Glib::signal_timeout().connect_once(
+            [slot] {
+                Glib::RefPtr<Gio::AsyncResult> none;
+                slot(none);
+            },
+            20);
+    }
+    void store_password_finish(const Glib::RefPtr<Gio::AsyncResult>&) override
+    {
+        throw Glib::Error(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "refused");
+    }
+};
+
+TEST(KeyringProbe, AKeyringThatNeverAnswersIsGivenUpOnAfterTheLimit)
+{
+    SilentKeyring keyring;
+    const gint64 start = g_get_monotonic_time();
+    EXPECT_FALSE(Ostrel::Application::probe_keyring(keyring, std::chrono::milliseconds(200)));
+    const gint64 waited_ms = (g_get_monotonic_time() - start) / 1000;
+    EXPECT_GE(waited_ms, 190);
+    EXPECT_LT(waited_ms, 5000);
+    EXPECT_EQ(keyring.stores, 1);
+    // A late answer after the time-out is harmless.
+    ASSERT_TRUE(keyring.pending);
+    Glib::RefPtr<Gio::AsyncResult> none;
+    keyring.pending(none);
+    EXPECT_EQ(Ostrel::Application::keyring_wait_limit, std::chrono::seconds(30));
+}
+
+TEST(KeyringProbe, ARefusedStoreIsAnAnswer)
+{
+    RefusingKeyring keyring;
+    EXPECT_TRUE(Ostrel::Application::probe_keyring(keyring, std::chrono::seconds(10)));
 }
 
 } // namespace

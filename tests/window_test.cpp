@@ -8,6 +8,7 @@
 #include "models/setting_model.hpp"
 #include "services/bell_service.hpp"
 #include "services/connection_service.hpp"
+#include "services/safe_mode_service.hpp"
 #include "services/setting_service.hpp"
 #include "support/test_env.hpp"
 #include "support/ui_env.hpp"
@@ -532,6 +533,66 @@ TEST_F(ConnectedWindow, ClosingWithStagedChangesAsksToDiscardThem)
     EXPECT_FALSE(facade_now()->has_pending_changes());
 }
 
+// With staged changes in two workspaces, closing asks about each in turn,
+// showing the workspace it asks about, and goes on only when both agreed.
+TEST_F(ConnectedWindow, ClosingAsksAboutTheStagedChangesOfEachWorkspace)
+{
+    stage_edit("z");
+    Workspace* first = workspace;
+    window->add_workspace();
+    Workspace* second = window->get_current_workspace();
+    ASSERT_NE(first, second);
+    auto conn2 = Ostrel::Models::ConnectionModel::create();
+    conn2->set_db_driver(std::string("SQLite"));
+    conn2->set_name(std::string("other"));
+    conn2->set_db_use_command_line_password(2);
+    workspace = second;
+    second->init_connection(conn2, std::nullopt);
+    ASSERT_TRUE(Ostrel::Test::run_until([&] {
+        auto facade = facade_now();
+        return facade && facade->status == Ostrel::SQL_DRIVER_STATUS_ACTIVE;
+    }));
+    sqlite3_exec(driver->db, "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT);"
+                             "INSERT INTO t VALUES (1,'a'),(2,'b');",
+                 nullptr, nullptr, nullptr);
+    stage_edit("y");
+    workspace = first;
+
+    int proceeded = 0, cancelled = 0;
+    auto close = [&] {
+        window->confirm_stop_tasks(nullptr, Ostrel::OSTREL_TASK_STOP_ACTION_CLOSE, [&] { ++proceeded; },
+                                   [&] { ++cancelled; });
+    };
+    auto answer = [&](Workspace* expected_shown, int response) {
+        Gtk::MessageDialog* dialog = wait_for_dialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(window->get_current_workspace(), expected_shown);
+        dialog->response(response);
+        Ostrel::Test::run_until([&] { return dialogs_of(*window).empty() || dialogs_of(*window).front() != dialog; });
+    };
+
+    // Agreeing for the first does not skip the second; refusing there stops.
+    close();
+    answer(first, Gtk::RESPONSE_ACCEPT);
+    EXPECT_EQ(proceeded, 0);
+    answer(second, Gtk::RESPONSE_CANCEL);
+    EXPECT_EQ(proceeded, 0);
+    EXPECT_EQ(cancelled, 1);
+
+    close();
+    answer(first, Gtk::RESPONSE_ACCEPT);
+    answer(second, Gtk::RESPONSE_ACCEPT);
+    EXPECT_EQ(proceeded, 1);
+    EXPECT_EQ(cancelled, 1);
+
+    // A workspace whose changes went away meanwhile is not asked about.
+    close();
+    second->connection_service->get_driver()->discard_pending();
+    answer(first, Gtk::RESPONSE_ACCEPT);
+    EXPECT_TRUE(Ostrel::Test::run_until([&] { return proceeded == 2; }));
+    EXPECT_TRUE(dialogs_of(*window).empty());
+}
+
 TEST_F(ConnectedWindow, CommitSendsTheStagedEditThroughSafeMode)
 {
     OSTREL_REQUIRE_ENV(keyring, "OSTREL_TEST_KEYRING");
@@ -544,6 +605,18 @@ TEST_F(ConnectedWindow, CommitSendsTheStagedEditThroughSafeMode)
     const size_t executed = driver->executed.size();
     window->commit();
     EXPECT_EQ(driver->executed.size(), executed);
+}
+
+// Statements that another sender confirmed through the window's safe mode
+// never commit the staged changes of the workspace.
+TEST_F(ConnectedWindow, AConfirmationOfOtherStatementsCommitsNothing)
+{
+    stage_edit("z");
+    auto foreign = std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"SELECT 1"});
+    window->safe_mode_service->signal_on_send_statements().emit(foreign, "", true);
+    Ostrel::Test::run_until([&] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_TRUE(facade_now()->has_pending_changes());
+    EXPECT_EQ(names(), "a;b;");
 }
 
 TEST_F(ConnectedWindow, ReloadWithStagedChangesKeepsThemOnCancel)

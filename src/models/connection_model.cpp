@@ -269,11 +269,9 @@ std::shared_ptr<ConnectionModel> ConnectionModel::from_json_object(JsonObject* o
 #undef OSTREL_READ_UINT64
 #undef OSTREL_READ_LIST
 
-    // Older files kept the TLS key passphrase in the clear: move it into the
-    // keyring before the file is written again without it.
-    if (c.ssl_key_pass_known_ && c.ssl_key_path_1_pass_ && !c.ssl_key_path_1_pass_->empty() &&
-        c.id_)
-        c.sync_secret(CONNECTION_SECRET_SSL_KEY_PASSWORD, *c.ssl_key_path_1_pass_);
+    // Older files kept the SSH and TLS key passphrases in the clear: move
+    // them into the keyring before the file is written again without them.
+    c.move_file_secrets_to_keyring();
     return connection;
 }
 
@@ -297,8 +295,9 @@ std::string ConnectionModel::build_json(bool for_file) const
     json_builder_begin_object(b);
     auto write = [&](const char* key, const auto& value) {
         const std::string_view name(key);
-        // The passphrases live in the keyring only.
-        if (name == "ssh-key-pass" || name == "ssl-key-path-1-pass")
+        // The passphrases live in the keyring only, unless moving them there
+        // from an older file failed.
+        if ((name == "ssh-key-pass" || name == "ssl-key-path-1-pass") && !(for_file && file_keeps_secrets_))
             return;
         if (name == "db-url" && drop_url)
             return;

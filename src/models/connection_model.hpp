@@ -262,18 +262,24 @@ public:
     static void set_secret_store(std::shared_ptr<ConnectionSecretStore> store);
     static std::shared_ptr<ConnectionSecretStore> get_secret_store();
 
+    // Receives the keyring's error message, or none on success.
+    using SecretDone = std::function<void(const std::optional<std::string>& error)>;
     // Stores `value` under the id and the item type, or clears that item when
-    // `value` is empty. A keyring error is printed as "Error: %s" and
-    // otherwise ignored. The blocking form runs a private main loop on the
-    // default context until the keyring answers.
-    void sync_secret_async(int key_type, const std::string& value, std::function<void()> done);
-    void sync_secret(int key_type, const std::string& value);
+    // `value` is empty. A keyring error is printed as "Error: %s" and handed
+    // to `done`. The blocking form runs a private main loop on the default
+    // context until the keyring answers and returns the error, if any.
+    void sync_secret_async(int key_type, const std::string& value, SecretDone done);
+    std::optional<std::string> sync_secret(int key_type, const std::string& value);
     // Database password, SSH user password and SSH key passphrase, then the
-    // TLS key passphrase, in that order, each finished before the next.
-    void update_secret(const std::string& db_password, const std::string& ssh_user_password,
-                       const std::string& ssh_key_password);
+    // TLS key passphrase, in that order, each finished before the next (a
+    // failure does not stop the others). The first keyring error, if any.
+    std::optional<std::string> update_secret(const std::string& db_password, const std::string& ssh_user_password,
+                                             const std::string& ssh_key_password);
     // Puts the access token in the database password item.
-    void update_access_token(const std::string& token);
+    std::optional<std::string> update_access_token(const std::string& token);
+    // True when passphrases read from an older file could not be moved into
+    // the keyring: the file then keeps carrying them.
+    bool file_keeps_secrets() const { return file_keeps_secrets_; }
 
     // The TLS key passphrase: looked up in the keyring on first use (when the
     // connection has an id), then kept. Never written to the file.
@@ -302,6 +308,7 @@ public:
     ConnectionModel& operator=(const ConnectionModel&) = delete;
 
 private:
+    void move_file_secrets_to_keyring();
     // The JSON object of to_json_string(); `for_file` false gives the plain
     // form of session_copy() (no URL, driver-name or protocol adjustments).
     std::string build_json(bool for_file) const;
@@ -331,6 +338,8 @@ private:
 
     bool saved_as_mongo_ = false;
     bool ssl_key_pass_known_ = false;
+    // Passphrases from an older file that the keyring did not take.
+    bool file_keeps_secrets_ = false;
     sigc::signal<void(const std::string&)> signal_notify_;
 };
 

@@ -31,16 +31,16 @@ std::string trimmed(const std::optional<std::string>& text)
     return text ? std::string(Utils::trim_ascii(*text)) : std::string();
 }
 
-// Reads a whole C integer literal (base from its prefix, leading blanks and
-// a sign allowed) that fits in 32 bits.
-std::optional<int32_t> parse_int_literal(const std::string& text)
+// Reads a whole decimal integer (leading blanks and a sign allowed) that fits
+// in 32 bits. Ports are always decimal: "010" is 10, "0x10" is no number.
+std::optional<int32_t> parse_decimal_int(const std::string& text)
 {
     if (text.empty())
         return std::nullopt;
     const char* start = text.c_str();
     char* end = nullptr;
     errno = 0;
-    long long value = std::strtoll(start, &end, 0);
+    long long value = std::strtoll(start, &end, 10);
     if (end == start || *end != '\0' || errno == ERANGE ||
         value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
         return std::nullopt;
@@ -119,7 +119,7 @@ int32_t ConnectionModel::get_db_port_or_default() const
     const std::string driver = db_driver_.value_or(std::string());
     if (!db_port_ || db_port_->empty())
         return default_port(driver);
-    return parse_int_literal(*db_port_).value_or(default_port(driver));
+    return parse_decimal_int(*db_port_).value_or(default_port(driver));
 }
 
 MSSQLAuth ConnectionModel::mssql_auth() const
@@ -177,7 +177,7 @@ std::string ConnectionModel::mssql_tls_server_name() const
     } else {
         std::size_t colon = host.find(':');
         if (colon != std::string::npos && host.find(':', colon + 1) == std::string::npos &&
-            colon + 1 < host.size() && parse_int_literal(host.substr(colon + 1)))
+            colon + 1 < host.size() && parse_decimal_int(host.substr(colon + 1)))
             host = host.substr(0, colon);
     }
     return std::string(Utils::trim_ascii(host));

@@ -37,13 +37,12 @@ std::shared_ptr<ConnectionSecretStore> ConnectionModel::get_secret_store()
     return installed_store();
 }
 
-void ConnectionModel::sync_secret_async(int key_type, const std::string& value,
-                                        std::function<void()> done)
+void ConnectionModel::sync_secret_async(int key_type, const std::string& value, SecretDone done)
 {
     std::shared_ptr<ConnectionSecretStore> store = get_secret_store();
     if (!store || !id_) {
         if (done)
-            done();
+            done(std::nullopt);
         return;
     }
     auto finish = [done = std::move(done)](const std::optional<std::string>& error) {
@@ -52,7 +51,7 @@ void ConnectionModel::sync_secret_async(int key_type, const std::string& value,
             std::fflush(stdout);
         }
         if (done)
-            done();
+            done(error);
     };
     if (!value.empty())
         store->store_secret_async(*id_, key_type, value, std::move(finish));
@@ -60,35 +59,65 @@ void ConnectionModel::sync_secret_async(int key_type, const std::string& value,
         store->clear_secret_async(*id_, key_type, std::move(finish));
 }
 
-void ConnectionModel::sync_secret(int key_type, const std::string& value)
+std::optional<std::string> ConnectionModel::sync_secret(int key_type, const std::string& value)
 {
     // The keyring answers on the default main context; other events of that
     // context keep being dispatched while this waits.
-    auto finished = std::make_shared<bool>(false);
+    struct Outcome {
+        bool finished = false;
+        std::optional<std::string> error;
+    };
+    auto outcome = std::make_shared<Outcome>();
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    sync_secret_async(key_type, value, [finished, loop]() {
-        *finished = true;
+    sync_secret_async(key_type, value, [outcome, loop](const std::optional<std::string>& error) {
+        outcome->finished = true;
+        outcome->error = error;
         g_main_loop_quit(loop);
     });
-    if (!*finished)
+    if (!outcome->finished)
         g_main_loop_run(loop);
     g_main_loop_unref(loop);
+    return outcome->error;
 }
 
-void ConnectionModel::update_secret(const std::string& db_password,
-                                    const std::string& ssh_user_password,
-                                    const std::string& ssh_key_password)
+std::optional<std::string> ConnectionModel::update_secret(const std::string& db_password,
+                                                          const std::string& ssh_user_password,
+                                                          const std::string& ssh_key_password)
 {
-    sync_secret(CONNECTION_SECRET_DB_PASSWORD, db_password);
-    sync_secret(CONNECTION_SECRET_SSH_USER_PASSWORD, ssh_user_password);
-    sync_secret(CONNECTION_SECRET_SSH_KEY_PASSWORD, ssh_key_password);
-    sync_secret(CONNECTION_SECRET_SSL_KEY_PASSWORD,
-                get_ssl_key_path_1_pass().value_or(std::string()));
+    std::optional<std::string> first_error;
+    auto keep = [&first_error](std::optional<std::string> error) {
+        if (error && !first_error)
+            first_error = std::move(error);
+    };
+    keep(sync_secret(CONNECTION_SECRET_DB_PASSWORD, db_password));
+    keep(sync_secret(CONNECTION_SECRET_SSH_USER_PASSWORD, ssh_user_password));
+    keep(sync_secret(CONNECTION_SECRET_SSH_KEY_PASSWORD, ssh_key_password));
+    keep(sync_secret(CONNECTION_SECRET_SSL_KEY_PASSWORD, get_ssl_key_path_1_pass().value_or(std::string())));
+    return first_error;
 }
 
-void ConnectionModel::update_access_token(const std::string& token)
+std::optional<std::string> ConnectionModel::update_access_token(const std::string& token)
 {
-    sync_secret(CONNECTION_SECRET_DB_PASSWORD, token);
+    return sync_secret(CONNECTION_SECRET_DB_PASSWORD, token);
+}
+
+void ConnectionModel::move_file_secrets_to_keyring()
+{
+    if (!id_)
+        return;
+    // Until both are in the keyring the file keeps carrying them, so that a
+    // locked or missing keyring loses nothing.
+    bool failed = false;
+    if (ssh_key_pass_ && !ssh_key_pass_->empty()) {
+        if (sync_secret(CONNECTION_SECRET_SSH_KEY_PASSWORD, *ssh_key_pass_))
+            failed = true;
+        else
+            ssh_key_pass_.reset();
+    }
+    if (ssl_key_pass_known_ && ssl_key_path_1_pass_ && !ssl_key_path_1_pass_->empty() &&
+        sync_secret(CONNECTION_SECRET_SSL_KEY_PASSWORD, *ssl_key_path_1_pass_))
+        failed = true;
+    file_keeps_secrets_ = failed;
 }
 
 const std::optional<std::string>& ConnectionModel::get_ssl_key_path_1_pass()

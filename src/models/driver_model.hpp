@@ -241,7 +241,12 @@ public:
     // counts rows). Success marks the items committed, writes the
     // statements to the history and reloads the tree; any failure rolls
     // back, leaves every staged edit in place and tells the user why.
-    void commit();
+    // With `confirmed`, the statements the user agreed to: when the staged
+    // edits no longer give exactly those, nothing runs and the user is told
+    // to save again.
+    void commit(const std::optional<std::vector<std::string>>& confirmed = std::nullopt);
+    static constexpr const char* changed_since_confirmed_message =
+        "The staged changes changed after you confirmed them. Nothing was saved; save again to review them.";
     // PostgreSQL: shows what stops a save and answers true when something does.
     bool show_save_problems();
     void show_row_count_exceeded(const std::string& reason, const std::string& statement);

@@ -84,7 +84,7 @@ std::optional<std::string> DriverModel::save_failure(const ResultPtr& result)
                                                          : std::string(unable_to_commit_message);
 }
 
-void DriverModel::commit()
+void DriverModel::commit(const std::optional<std::vector<std::string>>& confirmed)
 {
     const auto driver = connection;
     if (!driver) {
@@ -107,6 +107,11 @@ void DriverModel::commit()
         return;
     }
     const std::vector<std::string>& statements = *generated;
+    if (confirmed && *confirmed != statements) {
+        if (workspace)
+            workspace->show_error(changed_since_confirmed_message);
+        return;
+    }
     std::sort(single_rows.begin(), single_rows.end());
 
     std::string error;

@@ -153,11 +153,11 @@ void ConnectionService::discard()
         workspace_->refresh_change_actions();
 }
 
-void ConnectionService::commit()
+void ConnectionService::commit(const std::optional<std::vector<std::string>>& confirmed)
 {
     if (!driver_)
         return;
-    driver_->commit();
+    driver_->commit(confirmed);
     if (workspace_)
         workspace_->refresh_change_actions();
 }

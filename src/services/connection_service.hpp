@@ -64,7 +64,9 @@ public:
     void test(const ConnectionPtr& conn);
     void reload();
     void discard();
-    void commit();
+    // Commits the staged edits; with `confirmed`, only when they still give
+    // exactly those statements.
+    void commit(const std::optional<std::vector<std::string>>& confirmed = std::nullopt);
     // True at once without a facade, else the facade's liveness probe.
     void is_alive(AliveCallback done);
     void shutdown();

@@ -254,19 +254,28 @@ void SettingService::connect_model_hooks()
         }));
 }
 
-void SettingService::on_connection_save_requested(const ConnectionPtr& connection)
+bool SettingService::on_connection_save_requested(const ConnectionPtr& connection)
 {
     if (!connection)
-        return;
+        return false;
+    bool listed = false;
     for (auto& entry : connections) {
         if (entry->equals(*connection)) {
             entry = connection;
+            listed = true;
             break;
         }
+    }
+    if (!listed) {
+        // Nothing would be written: say so instead of announcing an update.
+        Logger::log_error("Cannot save the connection \"%s\": it is not one of the saved connections",
+                          connection->get_name().value_or("").c_str());
+        return false;
     }
     save();
     last_edited_connection = connection;
     signal_connection_updated_.emit(connection);
+    return true;
 }
 
 void SettingService::on_connection_destroyed(const ConnectionPtr&)

@@ -357,7 +357,9 @@ private:
     void cleanup_data();
     void break_group_cycles();
 
-    void on_connection_save_requested(const ConnectionPtr& connection);
+    // False (logged, nothing written, nothing announced) when no saved
+    // connection has the connection's id.
+    bool on_connection_save_requested(const ConnectionPtr& connection);
     void on_connection_destroyed(const ConnectionPtr& connection);
     void on_group_save_requested(const GroupPtr& group);
 

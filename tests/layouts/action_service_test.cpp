@@ -77,8 +77,14 @@ Glib::RefPtr<Gtk::Application> test_app()
 {
     static Glib::RefPtr<Gtk::Application> app;
     if (!app) {
-        app = Gtk::Application::create("", Gio::APPLICATION_NON_UNIQUE);
-        app->register_application();
+        // Tests of other suites in this process may have registered theirs.
+        GApplication* existing = g_application_get_default();
+        if (existing && GTK_IS_APPLICATION(existing)) {
+            app = Glib::wrap(GTK_APPLICATION(existing), true);
+        } else {
+            app = Gtk::Application::create("", Gio::APPLICATION_NON_UNIQUE);
+            app->register_application();
+        }
     }
     return app;
 }

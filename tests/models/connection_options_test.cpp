@@ -34,7 +34,7 @@ TEST(ConnectionOptions, PortTextsAndDefaults)
     };
     const Case cases[] = {
         {"", 5432},         {"5433", 5433}, {" 5433", 5433},       {"5433 ", 5432},
-        {"0x10", 16},       {"010", 8},     {"08", 5432},          {"99999999999", 5432},
+        {"0x10", 5432},     {"010", 10},    {"08", 8},          {"99999999999", 5432},
         {"-1", -1},         {"abc", 5432},  {"2147483648", 5432},
     };
     auto connection = connection_of("PostgreSQL");
@@ -151,6 +151,7 @@ TEST(ConnectionOptions, SqlServerTlsServerName)
         {"[fe80::1", "[fe80::1"},        {"fe80::1", "fe80::1"},
         {"Server:1433", "Server"},       {"Server:abc", "Server:abc"},
         {"Server:", "Server:"},          {"", "127.0.0.1"},
+        {"Server:08", "Server"},         {"Server:0x5", "Server:0x5"},
     };
     for (const Case& c : cases) {
         auto connection = connection_of("MicrosoftSQLServer");

@@ -118,15 +118,23 @@ TEST_F(ConnectionSecrets, TheTlsPassphraseIsLookedUpOnceAndStoredByUpdate)
     EXPECT_EQ(bare.get_ssl_key_path_1_pass(), std::nullopt);
 }
 
-TEST_F(ConnectionSecrets, AnOlderFileMovesItsTlsPassphraseIntoTheKeyring)
+TEST_F(ConnectionSecrets, AnOlderFileMovesItsPassphrasesIntoTheKeyring)
 {
     auto connection = ConnectionModel::from_json_string(
         "{\"id\":\"c9\",\"ssl-key-path-1-pass\":\"from-file\",\"ssh-key-pass\":\"old\"}");
     ASSERT_TRUE(connection);
     EXPECT_EQ(keyring->items[std::make_pair(std::string("c9"), int(CONNECTION_SECRET_SSL_KEY_PASSWORD))],
               "from-file");
-    EXPECT_FALSE(keyring->items.count({"c9", CONNECTION_SECRET_SSH_KEY_PASSWORD}));
+    EXPECT_EQ(keyring->items[std::make_pair(std::string("c9"), int(CONNECTION_SECRET_SSH_KEY_PASSWORD))], "old");
+    EXPECT_FALSE(connection->file_keeps_secrets());
     EXPECT_EQ(connection->to_json_string().find("from-file"), std::string::npos);
+    EXPECT_EQ(connection->to_json_string().find("ssh-key-pass"), std::string::npos);
+
+    // Moved once: the rewritten file no longer carries it, so a later start
+    // stores nothing again.
+    keyring->calls.clear();
+    ASSERT_TRUE(ConnectionModel::from_json_string(connection->to_json_string()));
+    EXPECT_EQ(std::count(keyring->calls.begin(), keyring->calls.end(), "store 3"), 0);
 
     // After a restart the getter finds it in the keyring.
     auto reloaded = ConnectionModel::from_json_string(connection->to_json_string());
@@ -139,14 +147,45 @@ TEST_F(ConnectionSecrets, AnOlderFileMovesItsTlsPassphraseIntoTheKeyring)
     EXPECT_TRUE(keyring->items.empty());
 }
 
-TEST_F(ConnectionSecrets, KeyringErrorsArePrintedAndIgnored)
+TEST_F(ConnectionSecrets, KeyringErrorsArePrintedAndReported)
 {
     auto connection = ConnectionModel::create();
     keyring->fail_with = "keyring locked";
     testing::internal::CaptureStdout();
-    connection->update_secret("a", "", "");
+    const std::optional<std::string> error = connection->update_secret("a", "", "");
     std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed, "Error: keyring lockedError: keyring lockedError: keyring lockedError: keyring locked");
+    EXPECT_EQ(error, "keyring locked");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(connection->update_access_token("t"), "keyring locked");
+    testing::internal::GetCapturedStdout();
+
+    keyring->fail_with.reset();
+    EXPECT_EQ(connection->update_secret("a", "b", "c"), std::nullopt);
+}
+
+// A keyring that refuses the passphrases of an older file must not lose them:
+// the file keeps carrying them until a later start can move them.
+TEST_F(ConnectionSecrets, PassphrasesTheKeyringRefusedStayInTheFile)
+{
+    keyring->fail_with = "keyring locked";
+    testing::internal::CaptureStdout();
+    auto connection = ConnectionModel::from_json_string(
+        "{\"id\":\"c7\",\"ssl-key-path-1-pass\":\"tls-old\",\"ssh-key-pass\":\"ssh-old\"}");
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(connection);
+    EXPECT_TRUE(keyring->items.empty());
+    EXPECT_TRUE(connection->file_keeps_secrets());
+    const std::string file = connection->to_json_string();
+    EXPECT_NE(file.find("\"ssh-key-pass\":\"ssh-old\""), std::string::npos) << file;
+    EXPECT_NE(file.find("\"ssl-key-path-1-pass\":\"tls-old\""), std::string::npos) << file;
+
+    keyring->fail_with.reset();
+    auto later = ConnectionModel::from_json_string(file);
+    ASSERT_TRUE(later);
+    EXPECT_FALSE(later->file_keeps_secrets());
+    EXPECT_EQ(keyring->items[std::make_pair(std::string("c7"), int(CONNECTION_SECRET_SSH_KEY_PASSWORD))], "ssh-old");
+    EXPECT_EQ(later->to_json_string().find("ssh-old"), std::string::npos);
 }
 
 TEST_F(ConnectionSecrets, DestroyRemovesEveryItemOfTheId)

@@ -2,6 +2,7 @@
 
 #include "models/driver_model_facade_support.hpp"
 
+#include "drivers/sql_helper_generate.hpp"
 #include "drivers/sql_primary.hpp"
 #include "drivers/sql_row.hpp"
 #include "services/query_service.hpp"
@@ -103,6 +104,38 @@ TEST_F(CommitFixture, OneRowEditIsSavedAndWrittenToTheHistory)
 }
 
 // A single-row statement must change exactly one row, on a driver that counts.
+// A commit for statements the user confirmed runs only while the staged edits
+// still give exactly those statements.
+TEST_F(CommitFixture, ConfirmedCommitRefusesEditsThatChangedSinceTheConfirmation)
+{
+    s.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT); INSERT INTO t VALUES (1,'a'),(2,'b');");
+    auto item = table("t", {"id"});
+    auto first = row(item, 0);
+    first->update_name("name", "z");
+    item->add_update(first, SQL_ROW_TYPE_DATA);
+    const auto confirmed = SQLHelper::generate_queries(s.facade, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(confirmed);
+    ASSERT_EQ(confirmed->size(), 1u);
+
+    // Another edit was staged after the confirmation.
+    auto second = row(item, 1);
+    second->update_name("name", "y");
+    item->add_update(second, SQL_ROW_TYPE_DATA);
+    s.facade->commit(*confirmed);
+    ASSERT_EQ(workspace.errors.size(), 1u);
+    EXPECT_EQ(workspace.errors.front(), Models::DriverModel::changed_since_confirmed_message);
+    EXPECT_EQ(dump("SELECT id, name FROM t ORDER BY id"), "1,a;2,b;");
+    EXPECT_TRUE(s.facade->has_pending_changes());
+
+    // Exactly what was confirmed: it runs.
+    const auto both = SQLHelper::generate_queries(s.facade, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(both);
+    s.facade->commit(*both);
+    EXPECT_EQ(workspace.errors.size(), 1u);
+    EXPECT_EQ(dump("SELECT id, name FROM t ORDER BY id"), "1,z;2,y;");
+    EXPECT_FALSE(s.facade->has_pending_changes());
+}
+
 TEST_F(CommitFixture, RowCountOtherThanOneRollsBackAndKeepsTheEdits)
 {
     struct Case {

@@ -134,8 +134,13 @@ TEST_F(SettingServiceTest, ModelHooksReplaceAndSave) {
     EXPECT_EQ(announced, edited);
     EXPECT_NE(file("connections.json").find("New"), std::string::npos);
 
+    announced.reset();
+    const std::string before = file("connections.json");
     named("unknown", "x")->save();
     EXPECT_EQ(s.connections.size(), 1u) << "nothing is added for an unknown id";
+    EXPECT_EQ(announced, nullptr) << "an unsaved connection is not announced as updated";
+    EXPECT_EQ(s.last_edited_connection, edited);
+    EXPECT_EQ(file("connections.json"), before);
 
     auto g = ConnectionGroupModel::create("G");
     s.groups.push_back(g);
