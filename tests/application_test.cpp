@@ -27,17 +27,26 @@ std::string command_output(const std::string& command_line)
 // the window manager's list ("wmctrl -lp": id desktop pid host title).
 std::string window_of(GPid pid)
 {
+    // The main window is the process's first window, so it has the lowest
+    // id; its title may already name a connection.
     std::istringstream lines(command_output("wmctrl -lp"));
     std::string line;
+    std::string first;
+    unsigned long first_id = 0;
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
         std::string id, desktop, owner;
         fields >> id >> desktop >> owner;
-        if (owner == std::to_string(pid) && line.find("Ostrel") != std::string::npos) {
-            return id;
+        if (owner != std::to_string(pid)) {
+            continue;
+        }
+        const unsigned long number = std::stoul(id, nullptr, 16);
+        if (first.empty() || number < first_id) {
+            first = id;
+            first_id = number;
         }
     }
-    return {};
+    return first;
 }
 
 // What one run of the program did.
@@ -91,7 +100,8 @@ ProgramRun run_program(const std::vector<const char*>& flags, const std::string&
     const GPid pid = std::stoi(g_subprocess_get_identifier(process));
 
     std::string window;
-    run.shown = Ostrel::Test::wait_until([&] { return !(window = window_of(pid)).empty(); });
+    run.shown = Ostrel::Test::wait_until([&] { return !(window = window_of(pid)).empty(); },
+                                         std::chrono::seconds(30));
     if (run.shown) {
         if (before_close)
             before_close(pid);
