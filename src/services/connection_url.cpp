@@ -452,10 +452,10 @@ ConnectionUrlReading ConnectionUrl::read(const std::string& url)
             const std::size_t close = host.rfind(']');
             const std::size_t colon = host.find(':', close == std::string::npos ? 0 : close);
             const std::string port = colon == std::string::npos ? std::string() : host.substr(colon + 1);
-            const std::optional<int> number = whole_int(port);
-            if (host.empty() || (colon != std::string::npos &&
-                                 (port.empty() || port.find_first_not_of("0123456789") != std::string::npos ||
-                                  !number || *number > 65535))) {
+            // Ports are decimal ("010" is 10), at most five digits.
+            const bool digits = !port.empty() && port.size() <= 5 &&
+                                port.find_first_not_of("0123456789") == std::string::npos;
+            if (host.empty() || (colon != std::string::npos && (!digits || std::stoi(port) > 65535))) {
                 reading.error = "The connection URL has a port that is not a number from 0 to 65535.";
                 return reading;
             }

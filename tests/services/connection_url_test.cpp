@@ -120,6 +120,8 @@ TEST(ConnectionUrlRead, KindsOptionsAndSecrets)
         // Both spellings are PostgreSQL.
         {"postgres://h/d", {{"db-driver", "PostgreSQL"}, {"db-name", "d"}}},
         {"postgresql://h/d", {{"db-driver", "PostgreSQL"}}},
+        // Ports are decimal: a leading zero is no octal number.
+        {"postgresql://h:010/d", {{"db-port", "10"}}},
         {"MariaDB://h", {{"db-driver", "MariaDB"}}},
         // Keys are lower-cased before they are decoded.
         {"mysql://h?STATUSCOLOR=0f0", {{"color", "rgb(0,255,0)"}}},
