@@ -17,6 +17,7 @@
 #include "drivers/sql_result.hpp"
 #include "drivers/sql_schema.hpp"
 #include "drivers/sqlite_dialect.hpp"
+#include "drivers/sqlite_driver.hpp"
 #include "models/connection_model.hpp"
 #include "models/connection_params.hpp"
 #include "models/driver_model.hpp"
@@ -25,7 +26,6 @@
 #include <glib.h>
 #include <glib/gi18n.h>
 
-#include <cmath>
 #include <cstdlib>
 
 namespace Ostrel::Drivers {
@@ -51,26 +51,45 @@ std::string error_message(const CloudflareD1QueryResponseData& data)
     return message;
 }
 
-// A number written as SQL: only a plain decimal literal goes unquoted.
-std::string number_sql(const std::string& value)
-{
-    char* end = nullptr;
-    const double number = g_ascii_strtod(value.c_str(), &end);
-    const bool plain = end && *end == '\0' && std::isfinite(number) &&
-                       value.find_first_not_of("0123456789+-.eE") == std::string::npos;
-    return plain ? value : sq(value);
-}
+// The SQLite driver's row statement builders with the D1 driver's own hex
+// test, blob literal, column names and row condition. The declared default
+// that stands for the constant DEFAULT is read through the D1 driver.
+class Builders final : public SQLiteDriver {
+public:
+    explicit Builders(CloudflareD1Driver& owner) : owner_(owner) {}
 
-bool is_time_constant(const std::string& value)
-{
-    const std::string upper = Utils::ascii_lower(value);
-    return upper == "current_timestamp" || upper == "current_date" || upper == "current_time";
-}
+    ResultPtr execute_query(const DriverPtr& driver, const std::string& query) override
+    {
+        return owner_.execute_internal(driver, query);
+    }
+    std::string get_condition_row(const RowPtr& row, const SQLColumnList& primary) override
+    {
+        return owner_.get_condition_row(row, primary);
+    }
+    bool is_hex_value(const RowPtr& row, int32_t index) override
+    {
+        return row && row->last_raw(static_cast<uint32_t>(index)) && owner_.last_is_hex(row, index);
+    }
+
+protected:
+    std::string hex_literal(const std::string& hex) override { return CloudflareD1Driver::blob_literal(hex); }
+    // D1 results name their columns by the name the service reports.
+    const std::string& statement_column_name(const std::shared_ptr<SQLColumn>& column) override
+    {
+        return column->name;
+    }
+    // D1 results have no read-only columns: every column is written.
+    bool is_written(const std::shared_ptr<SQLColumn>&) override { return true; }
+    bool inserts_defaults_for_copied_row() override { return true; }
+
+private:
+    CloudflareD1Driver& owner_;
+};
 
 } // namespace
 
 CloudflareD1Driver::CloudflareD1Driver(std::string api_base, CloudflareD1Client::Options options)
-    : api_base_(std::move(api_base)), options_(std::move(options))
+    : api_base_(std::move(api_base)), options_(std::move(options)), builders_(std::make_unique<Builders>(*this))
 {
     if (api_base_.find("://") == std::string::npos)
         api_base_ = "https://" + api_base_;
@@ -646,178 +665,35 @@ std::string CloudflareD1Driver::blob_literal(const std::string& hex)
         return sq(hex);
     return "X'" + hex + "'";
 }
-
-std::string CloudflareD1Driver::constant_sql(const ItemPtr& item, const std::shared_ptr<SQLColumn>& column,
-                                             const std::string& constant)
-{
-    if (constant != "DEFAULT")
-        return constant;
-    // SQLite has no DEFAULT value keyword: spell out the declared default.
-    const auto result = execute_internal(item->get_driver(), "SELECT dflt_value FROM pragma_table_info(" +
-                                                                 sq(item->name) + ") WHERE name = " +
-                                                                 sq(column->name) + ";");
-    if (result->status != SQL_RESULT_STATUS_OK || !result->rows || result->rows->empty())
-        return "NULL";
-    return result->rows->front()->raw(0).value_or("NULL");
-}
-
 std::string CloudflareD1Driver::get_update_row(const ItemPtr& item, const RowPtr& row, const SQLColumnList& primary)
 {
-    if (!item || !row) {
-        OSTREL_PRECONDITION_FAILED("CloudflareD1Driver::get_update_row", !item ? "item != NULL" : "row != NULL");
-        return {};
-    }
-    std::vector<std::string> assignments;
-    for (const auto& col : row->columns()) {
-        if (!col || !row->is_modified_field(key_of(col)))
-            continue;
-        const auto constant = row->constant(key_of(col));
-        const auto value = row->last_raw(key_of(col));
-        std::string literal;
-        if (constant)
-            literal = constant_sql(item, col, *constant);
-        else if (value && last_is_hex(row, col->index))
-            literal = blob_literal(*value);
-        else
-            literal = sq(value);
-        assignments.push_back(dq(col->name) + " = " + literal);
-    }
-    return "UPDATE " + name_for_query(item) + " SET " + Utils::join(assignments, ",") + " WHERE " +
-           get_condition_row(row, primary) + ";";
+    return builders_->get_update_row(item, row, primary);
 }
 
 std::string CloudflareD1Driver::get_deletion_row(const ItemPtr& item, const RowPtr& row, const SQLColumnList& primary)
 {
-    if (!item || !row) {
-        OSTREL_PRECONDITION_FAILED("CloudflareD1Driver::get_deletion_row", !item ? "item != NULL" : "row != NULL");
-        return {};
-    }
-    return "DELETE FROM " + name_for_query(item) + " WHERE " + get_condition_row(row, primary) + ";";
+    return builders_->get_deletion_row(item, row, primary);
 }
 
 SQLStatementList CloudflareD1Driver::get_update_data_query(const ItemPtr& item, const SQLRowList& rows)
 {
-    if (!item) {
-        OSTREL_PRECONDITION_FAILED("CloudflareD1Driver::get_update_data_query", "item != NULL");
-        return {};
-    }
-    const std::vector<std::string> no_names;
-    const auto& names = item->primary ? item->primary->val() : no_names;
-    SQLStatementList statements;
-    for (const auto& row : rows) {
-        if (!row || row->will_insert)
-            continue;
-        const auto keys = row->primary(names);
-        const SQLColumnList& primary = keys ? *keys : SQLColumnList{};
-        statements.push_back(row->will_delete ? get_deletion_row(item, row, primary)
-                                              : get_update_row(item, row, primary));
-    }
-    return statements;
+    return builders_->get_update_data_query(item, rows);
 }
 
 std::string CloudflareD1Driver::get_insert_row(const ItemPtr& item, const RowPtr& row)
 {
-    if (!item || !row) {
-        OSTREL_PRECONDITION_FAILED("CloudflareD1Driver::get_insert_row", !item ? "item != NULL" : "row != NULL");
-        return {};
-    }
-    std::vector<std::string> columns;
-    std::vector<std::string> values;
-    for (const auto& col : row->columns()) {
-        if (!col)
-            continue;
-        if (row->will_insert && !row->is_modified_field(key_of(col)))
-            continue;
-        const auto constant = row->constant(key_of(col));
-        // A column left out takes its declared default.
-        if (constant && *constant == "DEFAULT")
-            continue;
-        const auto value = row->last_raw(key_of(col));
-        std::string literal;
-        if (constant)
-            literal = *constant;
-        else if (value && last_is_hex(row, col->index))
-            literal = blob_literal(*value);
-        else if (col->type_string == "number")
-            literal = !value || value->empty() || *value == "NaN" ? "NULL" : number_sql(*value);
-        else
-            literal = sq(value);
-        columns.push_back(dq(col->name));
-        values.push_back(std::move(literal));
-    }
-    if (columns.empty())
-        return "INSERT INTO " + name_for_query(item) + " DEFAULT VALUES;";
-    return "INSERT INTO " + name_for_query(item) + " (" + Utils::join(columns, ",") + ") VALUES (" +
-           Utils::join(values, ",") + ");";
+    return builders_->get_insert_row(item, row);
 }
 
 std::string CloudflareD1Driver::get_insert_rows(const ItemPtr& item, const SQLRowList& rows)
 {
-    if (!item) {
-        OSTREL_PRECONDITION_FAILED("CloudflareD1Driver::get_insert_rows", "item != NULL");
-        return {};
-    }
-    if (rows.empty() || !rows.front())
-        return {};
-    const auto& first = rows.front();
-    std::vector<std::string> columns;
-    for (const auto& col : first->columns()) {
-        if (col && (!first->will_delete || !first->will_insert || first->is_modified_field(key_of(col))))
-            columns.push_back(SQLHelper::add_backtick(std::string_view(col->name)));
-    }
-    // "INSERT INTO t () VALUES" is no statement.
-    if (columns.empty())
-        return {};
-    std::vector<std::string> tuples;
-    for (const auto& row : rows) {
-        if (!row || row->will_delete)
-            continue;
-        std::vector<std::string> values;
-        for (const auto& col : row->columns()) {
-            if (!col)
-                continue;
-            const auto value = row->last_raw(key_of(col));
-            const auto constant = row->constant(key_of(col));
-            if (constant)
-                values.push_back(constant_sql(item, col, *constant));
-            else if (value && last_is_hex(row, col->index))
-                values.push_back(blob_literal(*value));
-            else if ((col->type_string.find("time") != std::string::npos ||
-                      col->type_string.find("date") != std::string::npos) &&
-                     value && is_time_constant(*value))
-                values.push_back(*value);
-            else if (col->type_string == "number")
-                values.push_back(!value || value->empty() ? "NULL" : number_sql(*value));
-            else
-                values.push_back(sq(value));
-        }
-        tuples.push_back("(" + Utils::join(values, ", ") + ")");
-    }
-    if (tuples.empty())
-        return {};
-    return "INSERT INTO " + name_for_query(item) + " (" + Utils::join(columns, ", ") + ") VALUES \n" +
-           Utils::join(tuples, ",\n") + ";";
+    return builders_->get_insert_rows(item, rows);
 }
 
-SQLStatementList CloudflareD1Driver::get_insert_data_query(const ItemPtr& item, const SQLRowList& rows, bool)
+SQLStatementList CloudflareD1Driver::get_insert_data_query(const ItemPtr& item, const SQLRowList& rows,
+                                                           bool include_schema)
 {
-    if (!item) {
-        OSTREL_PRECONDITION_FAILED("CloudflareD1Driver::get_insert_data_query", "item != NULL");
-        return {};
-    }
-    if (rows.empty())
-        return {};
-    std::string statement;
-    if (rows.size() == 1) {
-        if (!rows.front() || rows.front()->will_delete)
-            return {};
-        statement = get_insert_row(item, rows.front());
-    } else {
-        statement = get_insert_rows(item, rows);
-    }
-    if (statement.empty())
-        return {};
-    return {statement};
+    return builders_->get_insert_data_query(item, rows, include_schema);
 }
 
 // ---- Structure -----------------------------------------------------------------------------

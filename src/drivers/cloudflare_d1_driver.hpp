@@ -11,6 +11,8 @@
 
 namespace Ostrel::Drivers {
 
+class SQLiteDriver;
+
 // The driver of a Cloudflare D1 database, reached statement by statement
 // through the service's raw query endpoint (one HTTPS request each).
 //
@@ -175,9 +177,6 @@ public:
 private:
     // Sends `query` and fills `result` (status, message, columns, rows).
     void run(const std::string& query, const ResultPtr& result);
-    // A constant's SQL: DEFAULT as the column's declared default.
-    std::string constant_sql(const ItemPtr& item, const std::shared_ptr<SQLColumn>& column,
-                             const std::string& constant);
 
     std::string api_base_;
     CloudflareD1Client::Options options_;
@@ -185,6 +184,9 @@ private:
     std::mutex mutex_;
     // Statements gathered by an open transaction; absent outside one.
     std::optional<std::vector<std::string>> pending_;
+    // The SQLite driver's row statement builders, with this driver's hex
+    // test, column names and row conditions.
+    std::unique_ptr<SQLiteDriver> builders_;
 };
 
 } // namespace Ostrel::Drivers

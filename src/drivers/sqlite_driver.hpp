@@ -147,19 +147,22 @@ public:
     SQLStatementList get_insert_data_query(const ItemPtr& item, const SQLRowList& rows,
                                            bool include_schema) override;
 
-    // The pieces of the row statements.
+    // The pieces of the row statements. The virtual ones are where a driver
+    // speaking the same dialect builds its rows differently.
     std::string get_update_row(const ItemPtr& item, const RowPtr& row, const SQLColumnList& primary);
     std::string get_deletion_row(const ItemPtr& item, const RowPtr& row,
                                  const SQLColumnList& primary);
-    std::string get_condition_row(const RowPtr& row, const SQLColumnList& primary);
-    // The SQL literal of the cell's current value: X'..' for hex, else quoted.
+    virtual std::string get_condition_row(const RowPtr& row, const SQLColumnList& primary);
+    // The SQL literal of the cell's current value: hex_literal() for hex,
+    // else quoted.
     std::string value_sql(const RowPtr& row, int32_t index);
-    bool is_hex_value(const RowPtr& row, int32_t index);
+    // Whether the cell has a current value written as hex.
+    virtual bool is_hex_value(const RowPtr& row, int32_t index);
     // Any constant but DEFAULT unchanged; DEFAULT as the column's declared
     // default read from the database (NULL when it has none or the lookup
     // fails).
-    std::string constant_sql(const ItemPtr& item, const std::shared_ptr<SQLColumn>& column,
-                             const std::string& constant);
+    virtual std::string constant_sql(const ItemPtr& item, const std::shared_ptr<SQLColumn>& column,
+                                     const std::string& constant);
     // The empty text for a copied row without a writable column.
     std::string get_insert_row(const ItemPtr& item, const RowPtr& row);
     // The empty text when there is no writable column or no row to insert.
@@ -216,6 +219,17 @@ public:
     std::string get_default_restore_options() override;
     std::vector<std::string> get_backup_options() override;
     std::vector<std::string> get_restore_options() override;
+
+protected:
+    // The blob literal of a hex cell: X'..'.
+    virtual std::string hex_literal(const std::string& hex);
+    // The name a row statement gives a column: its origin column name.
+    virtual const std::string& statement_column_name(const std::shared_ptr<SQLColumn>& column);
+    // Whether row statements write the column: read-only ones are left out.
+    virtual bool is_written(const std::shared_ptr<SQLColumn>& column);
+    // Whether a copied row without a written column still gives
+    // "INSERT .. DEFAULT VALUES" (a new row always does); here it gives "".
+    virtual bool inserts_defaults_for_copied_row() { return false; }
 
 private:
     ResultPtr execute(const DriverPtr& driver, const std::string& query, bool populate,

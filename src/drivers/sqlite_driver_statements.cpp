@@ -161,9 +161,18 @@ std::string SQLiteDriver::value_sql(const RowPtr& row, int32_t index)
     }
     const auto value = row->last_raw(static_cast<uint32_t>(index));
     if (is_hex_value(row, index))
-        return "X'" + *value + "'";
+        return hex_literal(*value);
     return sq(value);
 }
+
+std::string SQLiteDriver::hex_literal(const std::string& hex) { return "X'" + hex + "'"; }
+
+const std::string& SQLiteDriver::statement_column_name(const std::shared_ptr<SQLColumn>& column)
+{
+    return column->org_name;
+}
+
+bool SQLiteDriver::is_written(const std::shared_ptr<SQLColumn>& column) { return !column->is_read_only; }
 
 std::string SQLiteDriver::constant_sql(const ItemPtr& item, const std::shared_ptr<SQLColumn>& column,
                                        const std::string& constant)
@@ -179,7 +188,7 @@ std::string SQLiteDriver::constant_sql(const ItemPtr& item, const std::shared_pt
     if (!driver)
         return "NULL";
     const std::string query = "SELECT dflt_value FROM pragma_table_xinfo (" + sq(item->name) +
-                              ") WHERE name = " + sq(column->org_name) + ";";
+                              ") WHERE name = " + sq(statement_column_name(column)) + ";";
     const auto result = execute_query(driver, query);
     if (!result || result->status != SQL_RESULT_STATUS_OK || !result->rows ||
         result->rows->empty() || !result->rows->front())
@@ -200,7 +209,7 @@ std::string SQLiteDriver::get_update_row(const ItemPtr& item, const RowPtr& row,
         if (!col || !row->is_modified_field(key_of(col)))
             continue;
         const auto constant = row->constant(key_of(col));
-        assignments.push_back(dq(col->org_name) + " = " +
+        assignments.push_back(dq(statement_column_name(col)) + " = " +
                               (constant ? constant_sql(item, col, *constant)
                                         : value_sql(row, col->index)));
     }
@@ -251,7 +260,7 @@ std::string SQLiteDriver::get_insert_row(const ItemPtr& item, const RowPtr& row)
     std::vector<std::string> columns;
     std::vector<std::string> values;
     for (const auto& col : row->columns()) {
-        if (!col || col->is_read_only)
+        if (!col || !is_written(col))
             continue;
         if (row->will_insert && !row->is_modified_field(key_of(col)))
             continue;
@@ -263,7 +272,7 @@ std::string SQLiteDriver::get_insert_row(const ItemPtr& item, const RowPtr& row)
         if (constant) {
             literal = constant_sql(item, col, *constant);
         } else if (is_hex_value(row, col->index)) {
-            literal = "X'" + *value + "'";
+            literal = hex_literal(*value);
         } else if (col->type_string == "number") {
             // A number as typed; any other text is a quoted value, never SQL.
             literal = !value || value->empty() || *value == "NaN" ? "NULL"
@@ -271,11 +280,11 @@ std::string SQLiteDriver::get_insert_row(const ItemPtr& item, const RowPtr& row)
         } else {
             literal = sq(value);
         }
-        columns.push_back(dq(col->org_name));
+        columns.push_back(dq(statement_column_name(col)));
         values.push_back(std::move(literal));
     }
     if (columns.empty())
-        return row->will_insert ? "INSERT INTO " + name_for_query(item) + " DEFAULT VALUES;" : "";
+        return row->will_insert || inserts_defaults_for_copied_row() ? "INSERT INTO " + name_for_query(item) + " DEFAULT VALUES;" : "";
     return "INSERT INTO " + name_for_query(item) + " (" + Utils::join(columns, ",") + ") VALUES (" +
            Utils::join(values, ",") + ");";
 }
@@ -299,8 +308,8 @@ std::string SQLiteDriver::get_insert_rows(const ItemPtr& item, const SQLRowList&
         return {};
     std::vector<std::string> columns;
     for (const auto& col : first->columns()) {
-        if (col && !col->is_read_only)
-            columns.push_back(SQLHelper::add_backtick(std::string_view(col->org_name)));
+        if (col && is_written(col))
+            columns.push_back(SQLHelper::add_backtick(std::string_view(statement_column_name(col))));
     }
     if (columns.empty())
         return {};
@@ -311,14 +320,14 @@ std::string SQLiteDriver::get_insert_rows(const ItemPtr& item, const SQLRowList&
             continue;
         std::vector<std::string> values;
         for (const auto& col : row->columns()) {
-            if (!col || col->is_read_only)
+            if (!col || !is_written(col))
                 continue;
             const auto value = row->last_raw(key_of(col));
             const auto constant = row->constant(key_of(col));
             if (constant) {
                 values.push_back(constant_sql(item, col, *constant));
             } else if (is_hex_value(row, col->index)) {
-                values.push_back("X'" + *value + "'");
+                values.push_back(hex_literal(*value));
             } else if ((col->type_string.find("time") != std::string::npos ||
                         col->type_string.find("date") != std::string::npos) &&
                        value && SQLiteDialect::time_expression(*value)) {
