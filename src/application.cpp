@@ -6,6 +6,8 @@
 #include "logger.hpp"
 #include "models/driver_model.hpp"
 #include "services/bell_service.hpp"
+#include "services/connection_data_files.hpp"
+#include "services/connection_exchange.hpp"
 #include "services/connection_service.hpp"
 #include "services/default_connection_colors.hpp"
 #include "services/history_retention.hpp"
@@ -247,6 +249,10 @@ void Application::create_services()
     query_service_ = std::make_shared<Services::QueryService>(home);
     Services::QueryService::set_default(query_service_);
     bell_service_ = std::make_shared<Services::BellService>();
+    data_files_ = std::make_shared<Services::ConnectionDataFiles>(
+        setting_service_->get_data_dir(), setting_service_->get_setting_dir(), setting_service_->get_fold_state_dir());
+    connection_exchange_ =
+        std::make_shared<Services::ConnectionExchange>(*setting_service_, *password_service_, *data_files_);
 
     wire_services();
 

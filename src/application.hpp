@@ -16,6 +16,8 @@ class BellService;
 class DefaultConnectionColors;
 class PasswordService;
 class QueryService;
+class ConnectionDataFiles;
+class ConnectionExchange;
 class SettingService;
 } // namespace Services
 
@@ -162,6 +164,13 @@ public:
     const std::shared_ptr<Services::PasswordService>& password_service() const { return password_service_; }
     const std::shared_ptr<Services::QueryService>& query_service() const { return query_service_; }
     const std::shared_ptr<Services::BellService>& bell_service() const { return bell_service_; }
+    // The per-connection data files and the connection exchange files, beside
+    // the setting service whose folders they use.
+    const std::shared_ptr<Services::ConnectionDataFiles>& data_files() const { return data_files_; }
+    const std::shared_ptr<Services::ConnectionExchange>& connection_exchange() const
+    {
+        return connection_exchange_;
+    }
 
 protected:
     explicit Application(std::vector<std::string> args);
@@ -185,6 +194,8 @@ private:
     std::shared_ptr<Services::SettingService> setting_service_;
     std::shared_ptr<Services::QueryService> query_service_;
     std::shared_ptr<Services::BellService> bell_service_;
+    std::shared_ptr<Services::ConnectionDataFiles> data_files_;
+    std::shared_ptr<Services::ConnectionExchange> connection_exchange_;
     std::unique_ptr<Services::DefaultConnectionColors> default_connection_colors_;
     Glib::RefPtr<Gtk::CssProvider> theme_provider_;
     Glib::RefPtr<Gtk::CssProvider> style_provider_;

@@ -33,7 +33,6 @@ constexpr const char* settings_file = "settings.json";
 constexpr const char* connections_file = "connections.json";
 constexpr const char* groups_file = "connection_groups.json";
 constexpr const char* keymap_file = "keymap.json";
-constexpr const char* fold_states_file = "query_fold_states.json";
 
 constexpr const char* light_default_color = "rgb(248,248,248)";
 constexpr const char* dark_default_color = "rgb(104,107,111)";
@@ -202,8 +201,8 @@ void SettingService::load()
 {
     create_dir(setting_dir_);
     create_dir(data_dir_);
-
-    fold_states_ = string_to_json(read_file(fold_state_dir_, fold_states_file));
+    // The fold states themselves are read by the per-connection data files.
+    create_dir(fold_state_dir_);
 
     theme_service = std::make_shared<ThemeService>();
     theme_service->read_system_preference();

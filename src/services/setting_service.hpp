@@ -112,9 +112,6 @@ public:
     const std::string& get_data_dir() const { return data_dir_; }
     const std::string& get_theme_repository_dir() const { return theme_repository_dir_; }
     const std::string& get_fold_state_dir() const { return fold_state_dir_; }
-    // "query_fold_states.json" as read at construction (an empty object
-    // when missing or broken).
-    JsonObject* get_fold_states() const { return fold_states_.get(); }
     bool get_is_loaded() const { return is_loaded_; }
     // The theme id of an older settings file's "theme" member, if any.
     const std::optional<std::string>& get_legacy_theme_id() const { return legacy_theme_id_; }
@@ -380,7 +377,6 @@ private:
     std::string data_dir_;
     std::string theme_repository_dir_;
     std::string fold_state_dir_;
-    JsonGlib::ObjectPtr fold_states_;
     std::optional<std::string> legacy_theme_id_;
     // Names of files that were unusable and could not be moved aside: never
     // overwritten in this run.

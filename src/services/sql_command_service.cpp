@@ -249,33 +249,50 @@ void SQLCommandService::refuse(const std::string& line, const Done& done)
         done();
 }
 
+// The checks both runs start with: a facade with its saved connection and a
+// database, a driver that is still the facade's after the keyring read of
+// the password, and a driver that can use the vendor's tools. Null (the run
+// already ended through `done`) when one fails.
+std::shared_ptr<SQLProtocol> SQLCommandService::prepare_run(const char* operation, const char* done_word,
+                                                            const std::shared_ptr<Models::DriverModel>& driver,
+                                                            const std::shared_ptr<SQLDatabase>& database,
+                                                            const std::string& client_version,
+                                                            std::string& password, const Done& done)
+{
+    if (!driver || !driver->conn || !database) {
+        g_warning("SQLCommandService: %s needs a driver, its connection and a database", operation);
+        refuse("Connection closed\n", done);
+        return nullptr;
+    }
+    auto connection = driver->connection;
+    if (!connection) {
+        refuse("Connection closed\n", done);
+        return nullptr;
+    }
+    password = database_password(driver);
+    if (driver->connection != connection) {
+        refuse("Connection closed\n", done);
+        return nullptr;
+    }
+    Logger::log_debug("SQLCommandService: %s called with client version: %s", operation, client_version.c_str());
+    if (!connection->can_dump_and_restore()) {
+        refuse(std::string("Error: This connection cannot be ") + done_word + " with a vendor's tool\n", done);
+        return nullptr;
+    }
+    return connection;
+}
+
 void SQLCommandService::dump_database(const std::shared_ptr<Models::DriverModel>& driver,
                                       const std::shared_ptr<SQLDatabase>& database,
                                       const std::string& outfile_path, const std::string& extra_args,
                                       const std::string& client_version, bool gzip, Done done)
 {
-    if (!driver || !driver->conn || !database) {
-        g_warning("SQLCommandService: dump_database needs a driver, its connection and a database");
-        refuse("Connection closed\n", done);
-        return;
-    }
-    auto connection = driver->connection;
-    auto conn = driver->conn;
+    std::string password;
+    auto connection = prepare_run("dump_database", "dumped", driver, database, client_version, password, done);
     if (!connection) {
-        refuse("Connection closed\n", done);
         return;
     }
-    const std::string password = database_password(driver);
-    if (driver->connection != connection) {
-        refuse("Connection closed\n", done);
-        return;
-    }
-    Logger::log_debug("SQLCommandService: dump_database called with client version: %s",
-                      client_version.c_str());
-    if (!connection->can_dump_and_restore()) {
-        refuse("Error: This connection cannot be dumped with a vendor's tool\n", done);
-        return;
-    }
+    auto conn = driver->conn;
     const std::string base = connection->get_base_backup_command();
     const std::string options =
         (base == "pg_dump" || base == "mysqldump") ? with_verbose(extra_args) : extra_args;
@@ -300,28 +317,13 @@ void SQLCommandService::restore_database(const std::shared_ptr<Models::DriverMod
                                          const std::string& extra_args,
                                          const std::string& client_version, Done done)
 {
-    if (!driver || !driver->conn || !database) {
-        g_warning("SQLCommandService: restore_database needs a driver, its connection and a database");
-        refuse("Connection closed\n", done);
-        return;
-    }
-    auto connection = driver->connection;
-    auto conn = driver->conn;
+    std::string password;
+    auto connection =
+        prepare_run("restore_database", "restored", driver, database, client_version, password, done);
     if (!connection) {
-        refuse("Connection closed\n", done);
         return;
     }
-    const std::string password = database_password(driver);
-    if (driver->connection != connection) {
-        refuse("Connection closed\n", done);
-        return;
-    }
-    Logger::log_debug("SQLCommandService: restore_database called with client version: %s",
-                      client_version.c_str());
-    if (!connection->can_dump_and_restore()) {
-        refuse("Error: This connection cannot be restored with a vendor's tool\n", done);
-        return;
-    }
+    auto conn = driver->conn;
     bool gzip = false;
     try {
         gzip = FileCompression::is_gzip(Gio::File::create_for_path(infile_path));

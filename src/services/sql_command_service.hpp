@@ -11,6 +11,7 @@
 
 namespace Ostrel {
 class SQLDatabase;
+class SQLProtocol;
 }
 namespace Ostrel::Models {
 class DriverModel;
@@ -103,6 +104,11 @@ private:
     void finish(const std::shared_ptr<Run>& run);
     // Output and -1 for a run that cannot start, then `done`.
     void refuse(const std::string& line, const Done& done);
+    std::shared_ptr<SQLProtocol> prepare_run(const char* operation, const char* done_word,
+                                             const std::shared_ptr<Models::DriverModel>& driver,
+                                             const std::shared_ptr<SQLDatabase>& database,
+                                             const std::string& client_version, std::string& password,
+                                             const Done& done);
     std::string database_password(const std::shared_ptr<Models::DriverModel>& driver);
     std::optional<std::string> secret(const std::shared_ptr<Models::DriverModel>& driver, int key_type);
 
