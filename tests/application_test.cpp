@@ -373,12 +373,20 @@ TEST(ProgramCommandLine, ConnectionAttemptFromAUrlLogsNoSecret)
     g_free(dir);
     const ProgramRun run = run_program(
         {"-d", "postgresql://me:hunter2secret@127.0.0.1:1/x?sslpassword=sslsecret9"}, home, [&](GPid pid) {
-            // Give the attempt time to fail, then answer whatever it showed.
-            g_usleep(1500 * 1000);
-            for (const auto& [id, title] : windows_of(pid)) {
-                if (title.find("Ostrel") == std::string::npos)
-                    command_output("wmctrl -i -c " + id);
-            }
+            // The failed attempt is shown in a modal dialog: answer it once
+            // it is there (a loaded machine can take a while to show it).
+            std::string dialog;
+            Ostrel::Test::wait_until(
+                [&] {
+                    for (const auto& [id, title] : windows_of(pid)) {
+                        if (title.find("Ostrel") == std::string::npos)
+                            dialog = id;
+                    }
+                    return !dialog.empty();
+                },
+                std::chrono::seconds(20));
+            if (!dialog.empty())
+                command_output("wmctrl -i -c " + dialog);
         });
     EXPECT_TRUE(run.shown);
     ASSERT_TRUE(run.finished);

@@ -193,6 +193,20 @@ std::optional<std::string> SQLRow::raw(uint32_t index) const
     return field ? field->data : std::nullopt;
 }
 
+std::optional<std::string_view> SQLRow::stored_view(uint32_t index) const
+{
+    const auto* field = fields.find(index);
+    if (!field || !field->data)
+        return std::nullopt;
+    return std::string_view(*field->data);
+}
+
+SQLFieldType SQLRow::stored_type(uint32_t index) const
+{
+    const auto* field = fields.find(index);
+    return field ? field->type : SQL_FIELD_TYPE_TEXT;
+}
+
 std::optional<std::string> SQLRow::constant(uint32_t index) const
 {
     const auto* field = fields.find(index);

@@ -99,6 +99,12 @@ public:
 
     // Reading. Each returns a copy, absent when there is no such field.
     std::optional<std::string> raw(uint32_t index) const;
+    // The stored value without a copy, for reading many cells fast (grids,
+    // exports, sorting); absent for NULL or a missing field. The view lasts
+    // until the row or that cell is changed.
+    std::optional<std::string_view> stored_view(uint32_t index) const;
+    // The form of the stored value; text for a missing field.
+    SQLFieldType stored_type(uint32_t index) const;
     std::optional<std::string> constant(uint32_t index) const;
     // The edited value when the field is modified, else the stored one.
     std::optional<std::string> last_raw(uint32_t index) const;
