@@ -14,4 +14,9 @@ extern bool disable_proxy_jump;
 // images). Set once by the entry point; only read afterwards.
 extern std::string app_path;
 
+// The prefix of the program's compiled-in resources: "gtk-style.css",
+// "icons/", "logos/", "themes/", "languages/" and "acknowledgements.json"
+// lie under it.
+inline constexpr const char* resource_base_path = "/io/ostrel/Ostrel";
+
 } // namespace Ostrel
