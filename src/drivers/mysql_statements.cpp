@@ -1557,9 +1557,11 @@ SQLStatementList get_update_view_query(const ItemPtr& item, Flavor flavor, const
         OSTREL_PRECONDITION_FAILED(operation, "item != NULL");
         return {};
     }
-    return {H::mysql_view_replace_statement(item->schema, item->name,
-                                            value_or_empty(item->get_last_creation_statement()),
-                                            flavor == Flavor::MARIADB)};
+    const std::string definition = value_or_empty(item->get_last_creation_statement());
+    // A view renamed without its definition at hand keeps its definition.
+    if (trim(definition).empty())
+        return {};
+    return {H::mysql_view_replace_statement(item->schema, item->name, definition, flavor == Flavor::MARIADB)};
 }
 
 ItemPtr get_new_function_or_procedure(const DriverPtr& driver, const std::string& schema, const std::string& name,
