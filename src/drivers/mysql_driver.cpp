@@ -122,82 +122,65 @@ std::vector<std::string> MySQLDriver::get_ssl_mode(const Models::ConnectionModel
     return arguments;
 }
 
-std::optional<std::vector<std::string>> MySQLDriver::common_arguments(
-    const std::string& tool, const Models::ConnectionModel& connection, const std::shared_ptr<Models::DriverModel>& driver,
-    const std::string& host, const std::string& port, const std::string& extra_args, bool mariadb_tools)
+std::vector<std::string> MySQLDriver::tool_command(const ToolRun& run)
 {
+    if (!run.conn_model) {
+        Logger::log_error("%s has no connection to read its settings from", run.tool);
+        return {};
+    }
+    if (run.gzip) {
+        Logger::log_error("%s cannot handle a compressed file by itself", run.tool);
+        return {};
+    }
     std::string error;
-    const auto extra = Models::split_extra_arguments(extra_args, &error);
+    const auto extra = Models::split_extra_arguments(run.extra_args, &error);
     if (!extra) {
-        Logger::log_error("The extra options of %s cannot be read: %s", tool.c_str(), error.c_str());
-        return std::nullopt;
+        Logger::log_error("The extra options of %s cannot be read: %s", run.tool, error.c_str());
+        return {};
     }
-    std::vector<std::string> arguments = {tool};
-    for (auto& argument : get_ssl_mode(connection, mariadb_tools))
+    const bool mariadb_tools = tools_are_mariadb && tools_are_mariadb();
+    std::vector<std::string> arguments = {run.tool};
+    for (auto& argument : get_ssl_mode(*run.conn_model, mariadb_tools))
         arguments.push_back(std::move(argument));
-    if (is_socket_path(host)) {
-        arguments.insert(arguments.end(), {"--protocol=socket", "-S", host});
-    } else {
-        arguments.insert(arguments.end(), {"-h", host, "-P", port});
-    }
-    const auto& user_source = driver && driver->conn ? *driver->conn : connection;
+    if (is_socket_path(run.host))
+        arguments.insert(arguments.end(), {"--protocol=socket", "-S", run.host});
+    else
+        arguments.insert(arguments.end(), {"-h", run.host, "-P", run.port});
+    const auto& user_source = run.driver && run.driver->conn ? *run.driver->conn : *run.conn_model;
     arguments.insert(arguments.end(), {"-u", get_or_default_string(user_source.get_db_user(), "root")});
     for (const auto& argument : *extra) {
         if (mariadb_tools && is_mysql_only_option(argument)) {
-            Logger::log_debug("%s is MariaDB's and does not know %s: left out", tool.c_str(), argument.c_str());
+            Logger::log_debug("%s is MariaDB's and does not know %s: left out", run.tool, argument.c_str());
             continue;
         }
         arguments.push_back(argument);
     }
+    // The file, then the database as the one argument after the options
+    // (a name beginning with "-" is no option).
+    arguments.push_back(run.file_argument);
+    arguments.push_back("--");
+    arguments.push_back(run.database ? run.database->name : std::string());
     return arguments;
 }
 
 std::vector<std::string> MySQLDriver::dump_command(const Models::BackupParamsModel& backup_params)
 {
-    if (!backup_params.conn_model) {
-        Logger::log_error("The dump has no connection to read its settings from");
-        return {};
-    }
-    if (backup_params.gzip) {
-        Logger::log_error("mysqldump cannot write a compressed file by itself");
-        return {};
-    }
-    const bool mariadb_tools = tools_are_mariadb && tools_are_mariadb();
-    auto arguments = common_arguments("mysqldump", *backup_params.conn_model, backup_params.driver, backup_params.host,
-                                      backup_params.port, backup_params.extra_args, mariadb_tools);
-    if (!arguments)
-        return {};
-    arguments->push_back("--result-file=" + backup_params.outfile_path);
-    arguments->push_back("--");
-    arguments->push_back(backup_params.database ? backup_params.database->name : std::string());
-    return *arguments;
+    return tool_command({"mysqldump", backup_params.conn_model, backup_params.driver, backup_params.database,
+                         backup_params.host, backup_params.port, backup_params.extra_args, backup_params.gzip,
+                         "--result-file=" + backup_params.outfile_path});
 }
 
 std::vector<std::string> MySQLDriver::restore_command(const Models::RestoreParamsModel& restore_params)
 {
-    if (!restore_params.conn_model) {
-        Logger::log_error("The restore has no connection to read its settings from");
-        return {};
-    }
-    if (restore_params.gzip) {
-        Logger::log_error("The mysql client cannot read a compressed file by itself");
-        return {};
-    }
     if (!sourceable_path(restore_params.infile_path)) {
         Logger::log_error("The mysql client cannot read a file whose name holds a quote, \";\" or a line break, "
                           "or begins or ends with a blank: %s",
                           restore_params.infile_path.c_str());
         return {};
     }
-    const bool mariadb_tools = tools_are_mariadb && tools_are_mariadb();
-    auto arguments = common_arguments("mysql", *restore_params.conn_model, restore_params.driver, restore_params.host,
-                                      restore_params.port, restore_params.extra_args, mariadb_tools);
-    if (!arguments)
-        return {};
-    arguments->push_back("--execute=source " + restore_params.infile_path);
-    arguments->push_back("--");
-    arguments->push_back(restore_params.database ? restore_params.database->name : std::string());
-    return *arguments;
+    return tool_command({"mysql", restore_params.conn_model, restore_params.driver, restore_params.database,
+                         restore_params.host, restore_params.port, restore_params.extra_args, restore_params.gzip,
+                         "--execute=source " + restore_params.infile_path});
 }
 
 } // namespace Ostrel::Drivers

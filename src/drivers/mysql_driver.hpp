@@ -6,8 +6,13 @@
 #include <string>
 #include <vector>
 
+namespace Ostrel {
+class SQLDatabase;
+}
+
 namespace Ostrel::Models {
 class ConnectionModel;
+class DriverModel;
 }
 
 namespace Ostrel::Drivers {
@@ -53,11 +58,20 @@ public:
     std::function<bool()> tools_are_mariadb;
 
 private:
-    // The connection and user options and the user's own options, or
-    // nothing when those cannot be split.
-    std::optional<std::vector<std::string>> common_arguments(
-        const std::string& tool, const Models::ConnectionModel& connection, const std::shared_ptr<Models::DriverModel>& driver,
-        const std::string& host, const std::string& port, const std::string& extra_args, bool mariadb_tools);
+    // One run of a tool: its connection, database, address, the user's
+    // options, and the argument that names the file.
+    struct ToolRun {
+        const char* tool;
+        std::shared_ptr<Models::ConnectionModel> conn_model;
+        std::shared_ptr<Models::DriverModel> driver;
+        std::shared_ptr<SQLDatabase> database;
+        std::string host;
+        std::string port;
+        std::string extra_args;
+        bool gzip;
+        std::string file_argument;
+    };
+    std::vector<std::string> tool_command(const ToolRun& run);
 };
 
 } // namespace Ostrel::Drivers

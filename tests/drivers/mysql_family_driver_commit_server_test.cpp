@@ -69,15 +69,6 @@ struct Workspace {
     }
 };
 
-std::shared_ptr<SQLRow> row_where(const SQLResult& result, const std::string& column, const std::string& value)
-{
-    for (const auto& row : *result.rows)
-        if (row->raw_name(column) == value)
-            return row;
-    ADD_FAILURE() << "no row with " << column << " = " << value;
-    return SQLRow::create();
-}
-
 template <class Driver>
 void grid_edits_through_the_facade(MariaDB& db)
 {

@@ -176,6 +176,18 @@ private:
     std::vector<std::string> created_;
 };
 
+// The first row of `result` whose `column` holds `value` (an empty row and
+// a failure when there is none).
+inline std::shared_ptr<SQLRow> row_where(const SQLResult& result, const std::string& column, const std::string& value)
+{
+    if (result.rows)
+        for (const auto& row : *result.rows)
+            if (row->raw_name(column) == value)
+                return row;
+    ADD_FAILURE() << "no row with " << column << " = " << value;
+    return SQLRow::create();
+}
+
 #define OPEN_MARIADB(db)                                                                                   \
     ::Ostrel::Test::MariaDB db;                                                                            \
     {                                                                                                      \

@@ -32,6 +32,7 @@ using namespace Ostrel;
 namespace H = Ostrel::SQLHelper;
 
 using Test::MariaDB;
+using Test::row_where;
 using Test::Table;
 using Test::Text;
 using Setup = Test::Connected<Drivers::MariaDBDriver>;
@@ -46,15 +47,6 @@ SQLStatementList generate(const Setup& s, const SQLItemList& items)
     auto statements = H::generate_queries_in_order(s.facade, items, nullptr, nullptr, &error);
     EXPECT_FALSE(error);
     return statements.value_or(SQLStatementList{});
-}
-
-std::shared_ptr<SQLRow> row_where(const SQLResult& result, const std::string& column, const std::string& value)
-{
-    for (const auto& row : *result.rows)
-        if (row->raw_name(column) == value)
-            return row;
-    ADD_FAILURE() << "no row with " << column << " = " << value;
-    return SQLRow::create();
 }
 
 TEST(MariaDBStatements, GridEditsReachExactlyTheEditedRows)
