@@ -1,0 +1,309 @@
+#pragma once
+
+#include "models/connection_group_model.hpp"
+#include "models/connection_model.hpp"
+#include "partials/connection_group_item.hpp"
+#include "partials/connection_item.hpp"
+#include "partials/dialog_connection_group_item.hpp"
+#include "partials/widget_support.hpp"
+#include "services/setting_service.hpp"
+#include "services/setting_service_fixture.hpp"
+#include "support/ui_env.hpp"
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Ostrel::Test {
+
+// The rules the application's style sheet gives the widgets' style classes,
+// so that screenshots show the widgets as the program does.
+inline const char* const widget_style_rules = R"css(
+.grid-motion { background-color: alpha(#3689e6, 0.25); border-radius: 4px; }
+.connection-detail { font-size: 0.85em; }
+.qx-welcome-row { margin: 0 9px; border-radius: 9999px; }
+.connection-listbox row { padding: 0; }
+.connection-tag { font-size: 0.72em; border-radius: 4px; padding: 0 4px; }
+.connection-group-title { font-weight: 500; font-size: 1.08em; }
+.qx-database-list { padding: 4px 0; }
+.qx-database-list flowboxchild { margin: 0 4px; padding: 0; border-radius: 9999px; }
+.status-color-button { min-width: 24px; min-height: 24px; padding: 0; border: 1px solid alpha(black, 0.15);
+                       border-radius: 4px; }
+.status-color-picker, .status-color-picker colorswatch, .status-color-picker colorswatch overlay {
+    border-radius: 9999px; }
+.status-color-picker colorswatch, .status-color-picker colorswatch overlay {
+    box-shadow: none; border: none; outline: none; }
+)css";
+
+// Stands in for the connection list of the welcome window and the sidebar:
+// makes the rows as the list does and records what the rows ask of it.
+class FakeConnectionList : public Partials::ConnectionGroupItem::Host {
+public:
+    using ConnectionPtr = std::shared_ptr<Models::ConnectionModel>;
+    using GroupPtr = std::shared_ptr<Models::ConnectionGroupModel>;
+
+    std::string get_keyword() const override { return keyword; }
+    Partials::ConnectionItem* create_connection_item(const ConnectionPtr& connection) override
+    {
+        auto* row = Partials::ConnectionItem::create(connection);
+        if (row) {
+            row->use_welcome_cell();
+            connection_rows.push_back(row);
+        }
+        return row;
+    }
+    Partials::ConnectionGroupItem* create_group_item(const GroupPtr& group,
+                                                     Partials::ConnectionGroupItem* parent) override
+    {
+        auto* row = Partials::ConnectionGroupItem::create(group, this, parent);
+        if (row)
+            group_rows.push_back(row);
+        return row;
+    }
+    void init_connection(const ConnectionPtr& connection) override { opened.push_back(connection); }
+
+    // Fills `list` as the connection list does: a group row per top-level
+    // group, then a row per matching top-level connection; groups without a
+    // matching connection go when a search text is set.
+    void fill(Gtk::ListBox& list, const Services::SettingService& settings)
+    {
+        for (auto* child : list.get_children())
+            list.remove(*child);
+        connection_rows.clear();
+        group_rows.clear();
+        std::vector<Partials::ConnectionGroupItem*> top;
+        for (const auto& group : settings.get_root_groups()) {
+            auto* row = create_group_item(group, nullptr);
+            top.push_back(row);
+            list.insert(*row, -1);
+        }
+        for (const auto& connection : settings.get_root_connections())
+            list.insert(*create_connection_item(connection), -1);
+        if (!keyword.empty())
+            for (auto* row : top)
+                if (!row->has_child_connection)
+                    list.remove(*row);
+    }
+
+    // The row made for the connection or group with that id.
+    Partials::ConnectionItem* connection_row(const std::string& id) const
+    {
+        for (auto* row : connection_rows)
+            if (row->get_data()->get_id() == id)
+                return row;
+        return nullptr;
+    }
+    Partials::ConnectionGroupItem* group_row(const std::string& id) const
+    {
+        for (auto* row : group_rows)
+            if (row->get_data()->get_id() == id)
+                return row;
+        return nullptr;
+    }
+
+    std::string keyword;
+    std::vector<ConnectionPtr> opened;
+    std::vector<Partials::ConnectionItem*> connection_rows;
+    std::vector<Partials::ConnectionGroupItem*> group_rows;
+};
+
+// The picker's counterpart.
+class FakeConnectionPicker : public Partials::DialogConnectionGroupItem::Host {
+public:
+    using ConnectionPtr = std::shared_ptr<Models::ConnectionModel>;
+    using GroupPtr = std::shared_ptr<Models::ConnectionGroupModel>;
+
+    std::string get_keyword() const override { return keyword; }
+    Partials::ConnectionItem* create_connection_item(const ConnectionPtr& connection) override
+    {
+        auto* row = Partials::ConnectionItem::create(connection);
+        if (row)
+            row->use_standard_cell();
+        return row;
+    }
+    Partials::DialogConnectionGroupItem* create_group_item(const GroupPtr& group,
+                                                           Partials::DialogConnectionGroupItem* parent) override
+    {
+        return Partials::DialogConnectionGroupItem::create(group, this, parent);
+    }
+
+    std::string keyword;
+};
+
+// A private settings folder, a display, the style rules and a window that
+// is destroyed after each test. Animations are off, so revealers settle at
+// once.
+class WidgetTest : public SettingServiceTest {
+protected:
+    void SetUp() override
+    {
+        OSTREL_REQUIRE_DISPLAY();
+        SettingServiceTest::SetUp();
+        static bool styled = false;
+        if (!styled) {
+            auto css = Gtk::CssProvider::create();
+            css->load_from_data(widget_style_rules);
+            Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
+                                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+            Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
+            styled = true;
+        }
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        if (auto settings = Gtk::Settings::get_default())
+            settings->property_gtk_application_prefer_dark_theme() = false;
+        Partials::ConnectionGroupRow::set_group_icon_loader(nullptr);
+        SettingServiceTest::TearDown();
+    }
+
+    // The tests' own images: "/io/ostrel/Ostrel/logos/zv-postgres-type.svg"
+    // (64 px square) and "/io/ostrel/OstrelTest/images/wide.svg" (32 by 16).
+    static void register_test_images()
+    {
+        static bool registered = false;
+        if (!registered) {
+            Gio::Resource::create_from_file(OSTREL_PARTIALS_TEST_RESOURCE)->register_global();
+            registered = true;
+        }
+    }
+
+    // Dark or light, in the settings and in the toolkit's look.
+    void set_dark(bool dark)
+    {
+        service->settings->set_theme_id(std::string(dark ? "Dark" : "Light"));
+        service->theme_service->resolve_dark(*service->settings);
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = dark;
+        settle();
+    }
+
+    // Shows `child` in a new window of that size and waits until it is drawn.
+    Gtk::Window& show_in_window(Gtk::Widget& child, int width, int height)
+    {
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(width, height);
+        window->add(child);
+        window->show_all();
+        EXPECT_TRUE(run_until([&] { return window->get_mapped(); }));
+        settle();
+        return *window;
+    }
+
+    // Runs the main loop until nothing is pending and, with a window shown,
+    // until it has painted two more frames.
+    void settle()
+    {
+        auto drain = [] {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            gdk_display_sync(gdk_display_get_default());
+        };
+        drain();
+        if (window && window->get_mapped()) {
+            int frames = 0;
+            window->queue_draw();
+            window->add_tick_callback([&frames](const Glib::RefPtr<Gdk::FrameClock>&) { return ++frames < 3; });
+            EXPECT_TRUE(run_until([&] { return frames >= 3; }, std::chrono::seconds(5)));
+        }
+        drain();
+    }
+
+    void screenshot(const std::string& name)
+    {
+        ASSERT_TRUE(window);
+        settle();
+        EXPECT_FALSE(save_screenshot(*window, name).empty()) << name;
+    }
+
+    // A selection that went through the toolkit's selection machinery, as
+    // a drop receives it, filled under `type` by `fill`.
+    static Gtk::SelectionData carried(const std::string& type, std::function<void(Gtk::SelectionData&)> fill)
+    {
+        auto clipboard = Gtk::Clipboard::get(gdk_atom_intern_static_string("OSTREL_TEST_DRAG"));
+        std::vector<Gtk::TargetEntry> targets{Gtk::TargetEntry(type, Gtk::TARGET_SAME_APP, 0)};
+        clipboard->set(targets, [fill](Gtk::SelectionData& data, guint) { fill(data); }, [] {});
+        return clipboard->wait_for_contents(type);
+    }
+
+    // The payload a dragged row hands over.
+    static Gtk::SelectionData payload_of(Gtk::Widget& row, const char* type)
+    {
+        return carried(type, [&row, type](Gtk::SelectionData& data) {
+            Partials::WidgetSupport::set_payload(data, type, row);
+        });
+    }
+
+    // Delivers a button event to the widget's own window (an event box, a
+    // button) at (x, y) of that window, as the toolkit delivers a click.
+    static void send_button(Gtk::Widget& widget, GdkEventType type, guint button, double x = 3, double y = 3)
+    {
+        GdkWindow* target = event_window_of(widget);
+        ASSERT_NE(target, nullptr);
+        GdkEvent* event = gdk_event_new(type);
+        event->button.window = GDK_WINDOW(g_object_ref(target));
+        event->button.send_event = TRUE;
+        event->button.time = GDK_CURRENT_TIME;
+        event->button.x = x;
+        event->button.y = y;
+        event->button.button = button;
+        gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+
+    // The window whose events reach the widget first: its own, or the
+    // input window of a widget without one (a button).
+    static GdkWindow* event_window_of(Gtk::Widget& widget)
+    {
+        GdkWindow* window = gtk_widget_get_window(widget.gobj());
+        if (!window || gtk_widget_get_has_window(widget.gobj()))
+            return window;
+        for (GList* child = gdk_window_peek_children(window); child; child = child->next) {
+            gpointer owner = nullptr;
+            gdk_window_get_user_data(GDK_WINDOW(child->data), &owner);
+            if (owner == widget.gobj())
+                return GDK_WINDOW(child->data);
+        }
+        return window;
+    }
+
+    // A click as the toolkit sends a double click: press, release, press,
+    // the double-press event, release.
+    static void send_double_click(Gtk::Widget& widget, guint button)
+    {
+        send_button(widget, GDK_BUTTON_PRESS, button);
+        send_button(widget, GDK_BUTTON_RELEASE, button);
+        send_button(widget, GDK_BUTTON_PRESS, button);
+        send_button(widget, GDK_2BUTTON_PRESS, button);
+        send_button(widget, GDK_BUTTON_RELEASE, button);
+    }
+
+    // Emits a pointer crossing of `type` with `detail` on the widget and
+    // gives what its handlers answered.
+    static bool send_crossing(Gtk::Widget& widget, GdkEventType type, GdkNotifyType detail)
+    {
+        GdkEvent* event = gdk_event_new(type);
+        GdkWindow* target = gtk_widget_get_window(widget.gobj());
+        event->crossing.window = target ? GDK_WINDOW(g_object_ref(target)) : nullptr;
+        event->crossing.send_event = TRUE;
+        event->crossing.time = GDK_CURRENT_TIME;
+        event->crossing.detail = detail;
+        event->crossing.mode = GDK_CROSSING_NORMAL;
+        gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+        const bool handled = gtk_widget_event(widget.gobj(), event);
+        gdk_event_free(event);
+        return handled;
+    }
+
+    static bool is_lit(Gtk::Widget& widget) { return (widget.get_state_flags() & Gtk::STATE_FLAG_PRELIGHT) != 0; }
+
+    std::unique_ptr<Gtk::Window> window;
+};
+
+} // namespace Ostrel::Test
