@@ -88,6 +88,8 @@ Gtk::Button* StatusColorPane::create_color_button(const std::string& color_text)
     button->set_relief(Gtk::RELIEF_NONE);
     button->set_can_focus(false);
     button->get_style_context()->add_class("status-color-button");
+    // Square: not stretched to the height of the custom button.
+    button->set_valign(Gtk::ALIGN_CENTER);
     auto provider = Gtk::CssProvider::create();
     try {
         provider->load_from_data(preset_style_rule(color_text));

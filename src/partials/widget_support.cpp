@@ -79,6 +79,10 @@ Gtk::Widget* WidgetSupport::read_payload(const Gtk::SelectionData& selection)
 
 Cairo::RefPtr<Cairo::ImageSurface> WidgetSupport::drag_icon(Gtk::Widget& row)
 {
+    // Lay the window out first when something changed since its last frame
+    // (the row can only be painted with its allocation up to date).
+    if (auto* toplevel = row.get_toplevel(); toplevel && toplevel->get_is_toplevel())
+        gtk_container_check_resize(GTK_CONTAINER(toplevel->gobj()));
     const Gtk::Allocation allocation = row.get_allocation();
     const int width = std::max(allocation.get_width(), 1);
     const int height = std::max(allocation.get_height(), 1);

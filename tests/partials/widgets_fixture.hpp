@@ -20,6 +20,8 @@
 
 namespace Ostrel::Test {
 
+using Services::SettingService;
+
 // The rules the application's style sheet gives the widgets' style classes,
 // so that screenshots show the widgets as the program does.
 inline const char* const widget_style_rules = R"css(
@@ -197,7 +199,8 @@ protected:
 
     // Runs the main loop until nothing is pending and, with a window shown,
     // until it has painted two more frames.
-    void settle()
+    void settle() { settle(window.get()); }
+    static void settle(Gtk::Window* shown)
     {
         auto drain = [] {
             while (g_main_context_iteration(nullptr, FALSE)) {
@@ -205,10 +208,10 @@ protected:
             gdk_display_sync(gdk_display_get_default());
         };
         drain();
-        if (window && window->get_mapped()) {
+        if (shown && shown->get_mapped()) {
             int frames = 0;
-            window->queue_draw();
-            window->add_tick_callback([&frames](const Glib::RefPtr<Gdk::FrameClock>&) { return ++frames < 3; });
+            shown->queue_draw();
+            shown->add_tick_callback([&frames](const Glib::RefPtr<Gdk::FrameClock>&) { return ++frames < 3; });
             EXPECT_TRUE(run_until([&] { return frames >= 3; }, std::chrono::seconds(5)));
         }
         drain();
@@ -302,6 +305,77 @@ protected:
     }
 
     static bool is_lit(Gtk::Widget& widget) { return (widget.get_state_flags() & Gtk::STATE_FLAG_PRELIGHT) != 0; }
+
+    // ---- Real pointer input (through the X server) ----
+
+    // The screen position of a point of a widget in the shown window.
+    std::pair<int, int> screen_point(Gtk::Widget& widget, int x, int y)
+    {
+        int wx = 0, wy = 0, ox = 0, oy = 0;
+        widget.translate_coordinates(*window, x, y, wx, wy);
+        window->get_window()->get_origin(ox, oy);
+        return {ox + wx, oy + wy};
+    }
+
+    // Presses the first button at `from`, moves to `to` in small steps and
+    // releases it, while the main loop runs; true once `done` holds after
+    // the pointer program has finished.
+    bool pointer_drag(std::pair<int, int> from, std::pair<int, int> to, const std::function<bool()>& done)
+    {
+        std::vector<std::string> argv{"xdotool", "mousemove", "--sync", std::to_string(from.first),
+                                      std::to_string(from.second), "mousedown", "1"};
+        for (int step = 1; step <= 8; ++step)
+            argv.insert(argv.end(), {"sleep", "0.03", "mousemove",
+                                     std::to_string(from.first + (to.first - from.first) * step / 8),
+                                     std::to_string(from.second + (to.second - from.second) * step / 8)});
+        argv.insert(argv.end(), {"sleep", "0.3", "mouseup", "1"});
+        Glib::Pid pid = 0;
+        Glib::spawn_async("", argv, Glib::SPAWN_SEARCH_PATH | Glib::SPAWN_DO_NOT_REAP_CHILD,
+                          Glib::SlotSpawnChildSetup(), &pid);
+        bool finished = false;
+        Glib::signal_child_watch().connect([&finished](Glib::Pid child, int) {
+            finished = true;
+            Glib::spawn_close_pid(child);
+        }, pid);
+        return run_until([&] { return finished && done(); }, std::chrono::seconds(15));
+    }
+
+    // ---- Saved connection trees ----
+
+    // Starts the setting service on these stored groups and connections
+    // (the "objects" arrays of the two files).
+    Services::SettingService& start_with(const std::string& groups, const std::string& connections)
+    {
+        put("connection_groups.json", R"({"objects":[)" + groups + "]}");
+        put("connections.json", R"({"objects":[)" + connections + "]}");
+        return start();
+    }
+
+    // The saved tree by names: top-level groups, then top-level connections;
+    // a group as its name with its connections and then its sub-groups in
+    // parentheses: "G(a b H(c)) x y".
+    std::string tree() const
+    {
+        std::function<std::string(const SettingService::GroupPtr&)> group_text =
+            [&](const SettingService::GroupPtr& group) {
+                std::vector<std::string> parts;
+                for (const auto& id : group->get_connections().value_or(std::vector<std::string>()))
+                    parts.push_back(service->get_connection(id) ? service->get_connection(id)->get_name().value_or("?")
+                                                                : "!" + id);
+                for (const auto& id : group->get_groups().value_or(std::vector<std::string>()))
+                    parts.push_back(service->get_group(id) ? group_text(service->get_group(id)) : "!" + id);
+                std::string text = group->get_name().value_or("?") + "(";
+                for (std::size_t i = 0; i < parts.size(); ++i)
+                    text += (i ? " " : "") + parts[i];
+                return text + ")";
+            };
+        std::string text;
+        for (const auto& group : service->get_root_groups())
+            text += (text.empty() ? "" : " ") + group_text(group);
+        for (const auto& connection : service->get_root_connections())
+            text += (text.empty() ? "" : " ") + connection->get_name().value_or("?");
+        return text;
+    }
 
     std::unique_ptr<Gtk::Window> window;
 };
