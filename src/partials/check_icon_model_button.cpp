@@ -16,15 +16,8 @@ CheckIconModelButton::CheckIconModelButton(const std::string& icon_name, const s
     icon_->set_from_icon_name(icon_name, Gtk::ICON_SIZE_BUTTON);
     label_->set_halign(Gtk::ALIGN_START);
     add(*button_);
-    if (auto* box = dynamic_cast<Gtk::Box*>(button_->get_child())) {
-        // The box spans the row, so that the shortcut sits at its right
-        // edge; the images keep their column and the title starts after them.
-        box->set_halign(Gtk::ALIGN_FILL);
-        box->pack_start(*check_, false, false, 0);
-        box->pack_start(*icon_, false, false, 0);
-        box->pack_start(*label_, true, true, 0);
-        box->pack_end(*accel_, true, true, 0);
-    }
+    // The box spans the row, so that the shortcut sits at its right edge.
+    pack_menu_row(*button_, {check_, icon_, label_}, *accel_, true);
 }
 
 void CheckIconModelButton::set_image(const std::string& icon_name)

@@ -361,17 +361,14 @@ void ConnectionGroupRow::on_drag_end(const Glib::RefPtr<Gdk::DragContext>&)
 void ConnectionGroupRow::on_drag_data_received(const Glib::RefPtr<Gdk::DragContext>&, int, int,
                                                const Gtk::SelectionData& selection, guint, guint)
 {
-    auto settings = Services::SettingService::instance();
-    if (!settings || !data_)
+    if (!data_)
         return;
-    Gtk::Widget* source = WidgetSupport::read_payload(selection);
-    WidgetRef source_ref(source);
-    WidgetRef target_ref(this);
-    if (auto* row = dynamic_cast<ConnectionItem*>(source))
-        drop_connection(*row);
-    else if (const ConnectionGroupRow* group_row = source ? as_same_class(*source) : nullptr)
-        drop_group(*group_row);
-    settings->signal_connection_changed().emit();
+    WidgetSupport::receive_row_drop(*this, selection, [this](Gtk::Widget* source) {
+        if (auto* row = dynamic_cast<ConnectionItem*>(source))
+            drop_connection(*row);
+        else if (const ConnectionGroupRow* group_row = source ? as_same_class(*source) : nullptr)
+            drop_group(*group_row);
+    });
 }
 
 void ConnectionGroupRow::drop_connection(const ConnectionItem& source)

@@ -304,17 +304,14 @@ void ConnectionItem::on_drag_end(const Glib::RefPtr<Gdk::DragContext>&)
 void ConnectionItem::on_drag_data_received(const Glib::RefPtr<Gdk::DragContext>&, int, int,
                                            const Gtk::SelectionData& selection, guint, guint)
 {
-    auto settings = Services::SettingService::instance();
-    if (!settings || !data_)
+    if (!data_)
         return;
-    Gtk::Widget* source = WidgetSupport::read_payload(selection);
-    WidgetRef source_ref(source);
-    WidgetRef target_ref(this);
-    if (auto* row = dynamic_cast<ConnectionItem*>(source))
-        drop_connection(*row);
-    else if (source)
-        drop_group(*source);
-    settings->signal_connection_changed().emit();
+    WidgetSupport::receive_row_drop(*this, selection, [this](Gtk::Widget* source) {
+        if (auto* row = dynamic_cast<ConnectionItem*>(source))
+            drop_connection(*row);
+        else if (source)
+            drop_group(*source);
+    });
 }
 
 void ConnectionItem::drop_connection(const ConnectionItem& source)

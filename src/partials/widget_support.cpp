@@ -1,5 +1,7 @@
 #include "partials/widget_support.hpp"
 
+#include "services/setting_service.hpp"
+
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -75,6 +77,19 @@ Gtk::Widget* WidgetSupport::read_payload(const Gtk::SelectionData& selection)
     std::memcpy(&address, selection.get_data(), sizeof(address));
     auto found = live_rows().find(address);
     return found == live_rows().end() ? nullptr : found->second;
+}
+
+void WidgetSupport::receive_row_drop(Gtk::Widget& target, const Gtk::SelectionData& selection,
+                                     const std::function<void(Gtk::Widget* source)>& move)
+{
+    auto settings = Services::SettingService::instance();
+    if (!settings)
+        return;
+    Gtk::Widget* source = read_payload(selection);
+    WidgetRef source_ref(source);
+    WidgetRef target_ref(&target);
+    move(source);
+    settings->signal_connection_changed().emit();
 }
 
 Cairo::RefPtr<Cairo::ImageSurface> WidgetSupport::drag_icon(Gtk::Widget& row)

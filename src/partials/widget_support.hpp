@@ -2,6 +2,7 @@
 
 #include <gtkmm.h>
 
+#include <functional>
 #include <vector>
 
 namespace Ostrel::Partials {
@@ -41,6 +42,14 @@ public:
     // shorter payload or an address of no registered row. The type of the
     // selection is not looked at.
     static Gtk::Widget* read_payload(const Gtk::SelectionData& selection);
+
+    // Takes a drop of a connection-list row on `target`: hands `move` the
+    // registered row that the payload names (null for none), with both rows
+    // held for the length of the call, then has the process-wide setting
+    // service announce "connection-changed" (also when nothing moved).
+    // Nothing happens without a setting service.
+    static void receive_row_drop(Gtk::Widget& target, const Gtk::SelectionData& selection,
+                                 const std::function<void(Gtk::Widget* source)>& move);
 
     // The drag icon of a row: its size, a thin dark frame, a white wash and
     // the row painted over it.

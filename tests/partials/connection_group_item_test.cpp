@@ -14,27 +14,6 @@ using Partials::ConnectionItem;
 using Partials::DialogConnectionGroupItem;
 using Partials::WidgetSupport;
 
-std::string conn(const std::string& id, const std::string& group = "", const std::string& name = "")
-{
-    std::string text = R"({"id":")" + id + R"(","name":")" + (name.empty() ? id : name) +
-                       R"(","db-driver":"MySQL","db-host":"db.local")";
-    if (!group.empty())
-        text += R"(,"group-id":")" + group + "\"";
-    return text + "}";
-}
-
-std::string group(const std::string& id, const std::string& connections, const std::string& groups = "",
-                  const std::string& parent = "", int expanded = 0)
-{
-    std::string text = R"({"id":")" + id + R"(","name":")" + id + R"(","connections":[)" + connections +
-                       R"(],"groups":[)" + groups + "]";
-    if (!parent.empty())
-        text += R"(,"group-id":")" + parent + "\"";
-    if (expanded)
-        text += R"(,"is-expanded":1)";
-    return text + "}";
-}
-
 // Names of the rows in a group row's list box, in order.
 std::vector<std::string> child_names(ConnectionGroupRow& row)
 {
@@ -104,6 +83,34 @@ protected:
         drop_on_group(*row, target, into, WidgetSupport::GROUP_TARGET);
     }
 
+    struct DropCase {
+        const char* source;
+        const char* target;
+        bool into;
+        const char* tree;
+    };
+    // Each case on a fresh copy of the stored tree: the drop, its one
+    // announcement, and the tree as saved.
+    void check_drops(const std::string& groups, const std::string& connections, const std::vector<DropCase>& cases,
+                     bool group_source)
+    {
+        for (const auto& c : cases) {
+            start_with(groups, connections);
+            show_list(700);
+            changed = 0;
+            if (group_source)
+                drop_group_on(c.source, c.target, c.into);
+            else
+                drop_connection_on(c.source, c.target, c.into);
+            EXPECT_EQ(tree(), c.tree) << c.source << (c.into ? " into " : " after ") << c.target;
+            EXPECT_EQ(changed, 1);
+            rebuild.disconnect();
+            start();
+            EXPECT_EQ(tree(), c.tree) << "saved";
+            window.reset();
+        }
+    }
+
     FakeConnectionList host;
     std::unique_ptr<Gtk::ListBox> list;
     sigc::connection rebuild;
@@ -158,8 +165,8 @@ TEST_F(ConnectionGroupItemTest, SearchTextKeepsMatchingConnectionsAndTheirGroups
 {
     start_with(group("G", R"("pg","my")", R"("H")") + "," + group("H", R"("deep")", "", "G") + "," +
                    group("X", R"("other")"),
-               conn("pg", "G", "pg main") + "," + conn("my", "G", "mysql") + "," + conn("deep", "H", "Page Gen") +
-                   "," + conn("other", "X", "reports"));
+               conn("pg", "G", R"(,"name":"pg main")") + "," + conn("my", "G", R"(,"name":"mysql")") + "," + conn("deep", "H", R"(,"name":"Page Gen")") +
+                   "," + conn("other", "X", R"(,"name":"reports")"));
     host.keyword = "pg";
     Gtk::ListBox box;
     host.fill(box, *service);
@@ -350,78 +357,46 @@ TEST_F(ConnectionGroupItemTest, UpperHalfDropsIntoLowerHalfAfterAndAPassUnfolds)
 
 TEST_F(ConnectionGroupItemTest, ConnectionDroppedIntoOrAfterAGroup)
 {
-    struct Case {
-        const char* source;
-        const char* target;
-        bool into;
-        const char* tree;
-    };
-    const Case cases[] = {
-        {"t2", "G", true, "P(p1 p2 G(t2 g1 g2)) O(o1) t1"},
-        {"p1", "G", true, "P(p2 G(p1 g1 g2)) O(o1) t1 t2"},
-        {"t2", "O", false, "P(p1 p2 G(g1 g2)) O(o1) t2 t1"},
-        {"o1", "O", false, "P(p1 p2 G(g1 g2)) O() o1 t1 t2"},
-        {"p1", "G", false, "P(p2 p1 G(g1 g2)) O(o1) t1 t2"},
-        {"o1", "G", false, "P(p1 p2 o1 G(g1 g2)) O() t1 t2"},
-        {"t1", "G", false, "P(p1 p2 t1 G(g1 g2)) O(o1) t2"},
-        {"g2", "G", false, "P(p1 p2 G(g1)) O(o1) g2 t1 t2"},
-    };
-    for (const auto& c : cases) {
-        start_with(group("P", R"("p1","p2")", R"("G")", "", 1) + "," + group("G", R"("g1","g2")", "", "P", 1) + "," +
-                       group("O", R"("o1")", "", "", 1),
-                   conn("p1", "P") + "," + conn("p2", "P") + "," + conn("g1", "G") + "," + conn("g2", "G") + "," +
-                       conn("o1", "O") + "," + conn("t1") + "," + conn("t2"));
-        show_list(700);
-        changed = 0;
-        drop_connection_on(c.source, c.target, c.into);
-        EXPECT_EQ(tree(), c.tree) << c.source << (c.into ? " into " : " after ") << c.target;
-        EXPECT_EQ(changed, 1);
-        rebuild.disconnect();
-        start();
-        EXPECT_EQ(tree(), c.tree) << "saved";
-        window.reset();
-    }
+    check_drops(group("P", R"("p1","p2")", R"("G")", "", 1) + "," + group("G", R"("g1","g2")", "", "P", 1) + "," +
+                    group("O", R"("o1")", "", "", 1),
+                conn("p1", "P") + "," + conn("p2", "P") + "," + conn("g1", "G") + "," + conn("g2", "G") + "," +
+                    conn("o1", "O") + "," + conn("t1") + "," + conn("t2"),
+                {
+                    {"t2", "G", true, "P(p1 p2 G(t2 g1 g2)) O(o1) t1"},
+                    {"p1", "G", true, "P(p2 G(p1 g1 g2)) O(o1) t1 t2"},
+                    {"t2", "O", false, "P(p1 p2 G(g1 g2)) O(o1) t2 t1"},
+                    {"o1", "O", false, "P(p1 p2 G(g1 g2)) O() o1 t1 t2"},
+                    {"p1", "G", false, "P(p2 p1 G(g1 g2)) O(o1) t1 t2"},
+                    {"o1", "G", false, "P(p1 p2 o1 G(g1 g2)) O() t1 t2"},
+                    {"t1", "G", false, "P(p1 p2 t1 G(g1 g2)) O(o1) t2"},
+                    {"g2", "G", false, "P(p1 p2 G(g1)) O(o1) g2 t1 t2"},
+                },
+                false);
 }
 
 TEST_F(ConnectionGroupItemTest, GroupDroppedIntoOrAfterAGroup)
 {
-    struct Case {
-        const char* source;
-        const char* target;
-        bool into;
-        const char* tree;
-    };
-    const Case cases[] = {
-        {"A", "C", false, "P(B() C() A()) T()"},
-        {"C", "A", false, "P(A() C() B()) T()"},
-        {"A", "B", true, "P(B(A()) C()) T()"},
-        {"C", "B", true, "P(A() B(C())) T()"},
-        {"T", "C", false, "P(A() B() C() T())"},
-        {"T", "A", false, "P(A() T() B() C())"},
-        {"A", "P", false, "P(B() C()) A() T()"},
-        {"T", "P", false, "P(A() B() C()) T()"},
-        {"P", "T", false, "T() P(A() B() C())"},
-        {"T", "P", true, "P(T() A() B() C())"},
-        // Never into or after itself, nor below itself.
-        {"P", "P", true, "P(A() B() C()) T()"},
-        {"P", "P", false, "P(A() B() C()) T()"},
-        {"P", "B", true, "P(A() B() C()) T()"},
-        {"P", "B", false, "P(A() B() C()) T()"},
-    };
-    for (const auto& c : cases) {
-        start_with(group("P", "", R"("A","B","C")", "", 1) + "," + group("A", "", "", "P") + "," +
-                       group("B", "", "", "P") + "," + group("C", "", "", "P") + "," + group("T", ""),
-                   "");
-        show_list();
-        changed = 0;
-        drop_group_on(c.source, c.target, c.into);
-        EXPECT_EQ(tree(), c.tree) << c.source << (c.into ? " into " : " after ") << c.target;
-        EXPECT_EQ(changed, 1);
-        rebuild.disconnect();
-        start();
-        EXPECT_EQ(tree(), c.tree) << "saved";
-        window.reset();
-    }
+    check_drops(group("P", "", R"("A","B","C")", "", 1) + "," + group("A", "", "", "P") + "," + group("B", "", "", "P") +
+                    "," + group("C", "", "", "P") + "," + group("T", ""),
+                "",
+                {
+                    {"A", "C", false, "P(B() C() A()) T()"},
+                    {"C", "A", false, "P(A() C() B()) T()"},
+                    {"A", "B", true, "P(B(A()) C()) T()"},
+                    {"C", "B", true, "P(A() B(C())) T()"},
+                    {"T", "C", false, "P(A() B() C() T())"},
+                    {"T", "A", false, "P(A() T() B() C())"},
+                    {"A", "P", false, "P(B() C()) A() T()"},
+                    {"T", "P", false, "P(A() B() C()) T()"},
+                    {"P", "T", false, "T() P(A() B() C())"},
+                    {"T", "P", true, "P(T() A() B() C())"},
+                    // Never into or after itself, nor below itself.
+                    {"P", "P", true, "P(A() B() C()) T()"},
+                    {"P", "P", false, "P(A() B() C()) T()"},
+                    {"P", "B", true, "P(A() B() C()) T()"},
+                    {"P", "B", false, "P(A() B() C()) T()"},
+                },
+                true);
 }
 
 TEST_F(ConnectionGroupItemTest, RowsOfTheOtherListAndStrangersMoveNothing)
@@ -486,8 +461,7 @@ TEST_F(ConnectionGroupItemTest, PointerDragMovesAGroupIntoAnother)
 {
     start_with(group("G", R"("a")") + "," + group("F", R"("d")"), conn("a", "G") + "," + conn("d", "F"));
     show_list();
-    window->move(40, 40);
-    settle();
+    auto pointer = take_pointer();
     auto& header = host.group_row("F")->get_header_event_box();
     auto& target = host.group_row("G")->get_box();
     ASSERT_TRUE(pointer_drag(screen_point(header, header.get_allocated_width() / 2, 10),

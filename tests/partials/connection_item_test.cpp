@@ -16,24 +16,6 @@ using Partials::ConnectionItemTitleRow;
 using Partials::WidgetSupport;
 
 // A stored connection named after its id.
-std::string conn(const std::string& id, const std::string& group = "", const std::string& extra = "")
-{
-    std::string text = R"({"id":")" + id + R"(","name":")" + id + R"(","db-driver":"PostgreSQL")";
-    if (!group.empty())
-        text += R"(,"group-id":")" + group + "\"";
-    return text + extra + "}";
-}
-
-std::string group(const std::string& id, const std::string& connections, const std::string& groups = "",
-                  const std::string& parent = "")
-{
-    std::string text = R"({"id":")" + id + R"(","name":")" + id + R"(","connections":[)" + connections +
-                       R"(],"groups":[)" + groups + "]";
-    if (!parent.empty())
-        text += R"(,"group-id":")" + parent + "\"";
-    return text + "}";
-}
-
 class ConnectionItemTest : public WidgetTest {
 protected:
     // A list like the welcome window's, rebuilt on every "connection-changed".
@@ -413,8 +395,7 @@ TEST_F(ConnectionItemTest, PointerDragReordersTheRows)
 {
     start_with("", conn("a") + "," + conn("b") + "," + conn("c"));
     show_list();
-    window->move(40, 40);
-    settle();
+    auto pointer = take_pointer();
     auto centre = [&](const std::string& id) {
         auto* row = host.connection_row(id);
         return screen_point(*row, row->get_allocated_width() / 2, row->get_allocated_height() / 2);

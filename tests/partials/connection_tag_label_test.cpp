@@ -18,16 +18,6 @@ protected:
     {
         return pill.get_style_context()->get_color(pill.get_state_flags()).to_string();
     }
-    static std::string background(Gtk::Widget& pill)
-    {
-        GdkRGBA* rgba = nullptr;
-        gtk_style_context_get(pill.get_style_context()->gobj(), GTK_STATE_FLAG_NORMAL, "background-color", &rgba,
-                              nullptr);
-        std::string text = rgba ? Gdk::RGBA(rgba, true).to_string() : "";
-        if (rgba)
-            gdk_rgba_free(rgba);
-        return text;
-    }
 };
 
 TEST_F(ConnectionTagLabelTest, ColourComesFromTheSettingsOrIsGrey)
@@ -61,7 +51,7 @@ TEST_F(ConnectionTagLabelTest, ColourComesFromTheSettingsOrIsGrey)
         std::string wash = cases[i].color;
         wash.replace(0, 4, "rgba(");
         wash.back() = ',';
-        EXPECT_EQ(background(*pills[i]), wash + "0.2)") << cases[i].tag;
+        EXPECT_EQ(background_of(*pills[i]), wash + "0.2)") << cases[i].tag;
     }
     EXPECT_EQ(ConnectionTagLabel::style_rule("rgb(235,85,69)"),
               ".connection-tag { color: rgb(235,85,69); background-color: alpha(rgb(235,85,69), 0.2); }");

@@ -22,21 +22,11 @@ protected:
         WidgetTest::TearDown();
     }
 
-    static std::string background(Gtk::Widget& widget)
-    {
-        GdkRGBA* rgba = nullptr;
-        gtk_style_context_get(widget.get_style_context()->gobj(), GTK_STATE_FLAG_NORMAL, "background-color", &rgba,
-                              nullptr);
-        std::string text = rgba ? Gdk::RGBA(rgba, true).to_string() : "";
-        if (rgba)
-            gdk_rgba_free(rgba);
-        return text;
-    }
     static std::vector<std::string> preset_colors(StatusColorPane& pane)
     {
         std::vector<std::string> colors;
         for (auto* button : pane.get_preset_buttons())
-            colors.push_back(background(*button));
+            colors.push_back(background_of(*button));
         return colors;
     }
 

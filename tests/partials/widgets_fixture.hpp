@@ -13,6 +13,10 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +44,35 @@ inline const char* const widget_style_rules = R"css(
 .status-color-picker colorswatch, .status-color-picker colorswatch overlay {
     box-shadow: none; border: none; outline: none; }
 )css";
+
+// A stored connection: id, name (the id unless `extra` names one), driver
+// PostgreSQL and host "db.local" (unless `extra` sets them), the group, and
+// `extra` members (",\"tag\":\"local\"").
+inline std::string conn(const std::string& id, const std::string& group = "", const std::string& extra = "")
+{
+    std::string text = R"({"id":")" + id + "\"";
+    for (const auto& [key, value] : {std::pair<const char*, std::string>{"name", id}, {"db-driver", "PostgreSQL"},
+                                     {"db-host", "db.local"}})
+        if (extra.find(std::string("\"") + key + "\"") == std::string::npos)
+            text += std::string(",\"") + key + "\":\"" + value + "\"";
+    if (!group.empty())
+        text += R"(,"group-id":")" + group + "\"";
+    return text + extra + "}";
+}
+
+// A stored group named after its id, with its connection and sub-group ids
+// (JSON array elements), its parent and its fold state.
+inline std::string group(const std::string& id, const std::string& connections, const std::string& groups = "",
+                         const std::string& parent = "", int expanded = 0)
+{
+    std::string text = R"({"id":")" + id + R"(","name":")" + id + R"(","connections":[)" + connections +
+                       R"(],"groups":[)" + groups + "]";
+    if (!parent.empty())
+        text += R"(,"group-id":")" + parent + "\"";
+    if (expanded)
+        text += R"(,"is-expanded":1)";
+    return text + "}";
+}
 
 // Stands in for the connection list of the welcome window and the sidebar:
 // makes the rows as the list does and records what the rows ask of it.
@@ -228,7 +261,9 @@ protected:
     // a drop receives it, filled under `type` by `fill`.
     static Gtk::SelectionData carried(const std::string& type, std::function<void(Gtk::SelectionData&)> fill)
     {
-        auto clipboard = Gtk::Clipboard::get(gdk_atom_intern_static_string("OSTREL_TEST_DRAG"));
+        // A selection of this process alone: tests run side by side on one display.
+        static const std::string name = "OSTREL_TEST_DRAG_" + std::to_string(getpid());
+        auto clipboard = Gtk::Clipboard::get(gdk_atom_intern(name.c_str(), FALSE));
         std::vector<Gtk::TargetEntry> targets{Gtk::TargetEntry(type, Gtk::TARGET_SAME_APP, 0)};
         clipboard->set(targets, [fill](Gtk::SelectionData& data, guint) { fill(data); }, [] {});
         return clipboard->wait_for_contents(type);
@@ -304,9 +339,56 @@ protected:
         return handled;
     }
 
+    // The background colour the widget's style gives it.
+    static std::string background_of(Gtk::Widget& widget)
+    {
+        GdkRGBA* rgba = nullptr;
+        gtk_style_context_get(widget.get_style_context()->gobj(), GTK_STATE_FLAG_NORMAL, "background-color", &rgba,
+                              nullptr);
+        std::string text = rgba ? Gdk::RGBA(rgba, true).to_string() : "";
+        if (rgba)
+            gdk_rgba_free(rgba);
+        return text;
+    }
+
     static bool is_lit(Gtk::Widget& widget) { return (widget.get_state_flags() & Gtk::STATE_FLAG_PRELIGHT) != 0; }
 
     // ---- Real pointer input (through the X server) ----
+
+    // The pointer is shared by every test on the display: a test that moves
+    // it holds this lock (a file lock in the run's folder), and keeps its
+    // window above the windows of the tests running beside it.
+    class PointerLock {
+    public:
+        PointerLock()
+        {
+            const std::string folder = env("OSTREL_TEST_SERVERS_DIR").value_or(g_get_tmp_dir());
+            fd_ = ::open((folder + "/pointer.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+            if (fd_ >= 0)
+                ::flock(fd_, LOCK_EX);
+        }
+        ~PointerLock()
+        {
+            if (fd_ >= 0)
+                ::close(fd_);
+        }
+        PointerLock(const PointerLock&) = delete;
+        PointerLock& operator=(const PointerLock&) = delete;
+
+    private:
+        int fd_ = -1;
+    };
+
+    // Takes the pointer and raises the shown window above the others.
+    std::unique_ptr<PointerLock> take_pointer()
+    {
+        auto lock = std::make_unique<PointerLock>();
+        window->set_keep_above(true);
+        window->move(40, 40);
+        window->present();
+        settle();
+        return lock;
+    }
 
     // The screen position of a point of a widget in the shown window.
     std::pair<int, int> screen_point(Gtk::Widget& widget, int x, int y)
