@@ -10,6 +10,7 @@
 #include "tokenizer/string_score.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 namespace Ostrel::Partials {
@@ -141,8 +142,8 @@ void ConnectionGroupRow::build()
     if (!data_)
         return;
     const std::string search = keyword();
+    auto settings = Services::SettingService::instance();
     for (const auto& id : data_->get_connections().value_or(std::vector<std::string>())) {
-        auto settings = Services::SettingService::instance();
         auto connection = settings ? settings->get_connection(id) : nullptr;
         if (!connection)
             continue;

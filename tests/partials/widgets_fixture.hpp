@@ -1,5 +1,6 @@
 #pragma once
 
+#include "globals.hpp"
 #include "models/connection_group_model.hpp"
 #include "models/connection_model.hpp"
 #include "partials/connection_group_item.hpp"
@@ -185,6 +186,8 @@ protected:
             Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
                                                        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
             Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
+            // The program's own icons, when its resource bundle is built in.
+            Gtk::IconTheme::get_default()->add_resource_path(std::string(resource_base_path) + "/icons");
             styled = true;
         }
     }
