@@ -226,14 +226,14 @@ SQLRowList read_all_rows(sqlite3_stmt* stmt, const std::shared_ptr<SQLColumnList
     return rows;
 }
 
-// Binds the result to the table it reads when the caller is the main
-// thread, the only one that may read the facade's tree.
+// Binds the result to the table it reads, among the tables the facade had
+// loaded when it started the query.
 void populate(const SQLProtocol& self, const SQLProtocol::DriverPtr& driver,
               const SQLProtocol::ResultPtr& result, const std::string& query)
 {
-    if (!driver || !g_main_context_is_owner(g_main_context_default()))
+    if (!driver)
         return;
-    SQLHelper::populate_item(self, SQLHelper::loaded_tables(*driver), result, query);
+    SQLHelper::populate_item(self, SQLHelper::tables_for_binding(*driver), result, query);
 }
 
 std::string disconnected_message()
