@@ -106,10 +106,12 @@ std::shared_ptr<SQLRow> read_row(SQLRowBuilder& builder, sqlite3_stmt* stmt)
 // Raw cells of a batch of rows, copied out of SQLite: what a row needs to
 // be built on another thread once SQLite has stepped past it.
 struct CellBatch {
+    // A value is at most 2 GB (SQLite's own limit) and a batch is handed
+    // over before its bytes reach 4 GB.
     struct Cell {
-        int storage;
-        size_t offset;
-        size_t size;
+        uint32_t offset;
+        uint32_t size;
+        int32_t storage;
     };
     std::vector<Cell> cells;
     std::string bytes;
@@ -123,6 +125,7 @@ SQLRowList read_all_rows(sqlite3_stmt* stmt, const std::shared_ptr<SQLColumnList
 {
     constexpr size_t inline_rows = 2048;
     constexpr size_t batch_rows = 4096;
+    constexpr size_t batch_byte_limit = size_t{1} << 30;
     SQLRowList rows;
     SQLRowBuilder first(columns);
     while (rows.size() < inline_rows && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
@@ -173,7 +176,7 @@ SQLRowList read_all_rows(sqlite3_stmt* stmt, const std::shared_ptr<SQLColumnList
     auto hand_over = [&] {
         std::unique_lock<std::mutex> guard(lock);
         // Keep a few batches in flight at most, so memory stays bounded.
-        changed.wait(guard, [&] { return queue.size() < 8; });
+        changed.wait(guard, [&] { return queue.size() < 4; });
         queue.emplace_back(next_sequence++, std::move(batch));
         guard.unlock();
         changed.notify_all();
@@ -192,11 +195,11 @@ SQLRowList read_all_rows(sqlite3_stmt* stmt, const std::shared_ptr<SQLColumnList
                 data = sqlite3_column_text(stmt, i);
                 size = static_cast<size_t>(sqlite3_column_bytes(stmt, i));
             }
-            batch.cells.push_back({storage, batch.bytes.size(), size});
+            batch.cells.push_back({static_cast<uint32_t>(batch.bytes.size()), static_cast<uint32_t>(size), storage});
             if (size)
                 batch.bytes.append(static_cast<const char*>(data), size);
         }
-        if (++batch.rows == batch_rows)
+        if (++batch.rows == batch_rows || batch.bytes.size() >= batch_byte_limit)
             hand_over();
     }
     if (batch.rows)
