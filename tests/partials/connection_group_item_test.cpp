@@ -27,33 +27,22 @@ std::vector<std::string> child_names(ConnectionGroupRow& row)
     return names;
 }
 
-class ConnectionGroupItemTest : public WidgetTest {
+class ConnectionGroupItemTest : public ConnectionListTest {
 protected:
     void SetUp() override
     {
-        WidgetTest::SetUp();
+        ConnectionListTest::SetUp();
         save_hook = ConnectionGroupModel::signal_save_requested().connect([this](const auto&) { ++saves; });
     }
     void TearDown() override
     {
         save_hook.disconnect();
-        rebuild.disconnect();
-        window.reset();
-        list.reset();
-        WidgetTest::TearDown();
+        ConnectionListTest::TearDown();
     }
 
     void show_list(int height = 520)
     {
-        list = std::make_unique<Gtk::ListBox>();
-        list->get_style_context()->add_class("connection-listbox");
-        host.fill(*list, *service);
-        rebuild = service->signal_connection_changed().connect([this] {
-            ++changed;
-            host.fill(*list, *service);
-            list->show_all();
-        });
-        show_in_window(*list, 360, height);
+        ConnectionListTest::show_list(height);
         saves = 0;
     }
 
@@ -111,11 +100,7 @@ protected:
         }
     }
 
-    FakeConnectionList host;
-    std::unique_ptr<Gtk::ListBox> list;
-    sigc::connection rebuild;
     sigc::connection save_hook;
-    int changed = 0;
     int saves = 0;
 };
 

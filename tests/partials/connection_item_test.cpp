@@ -15,29 +15,8 @@ using Partials::ConnectionItem;
 using Partials::ConnectionItemTitleRow;
 using Partials::WidgetSupport;
 
-// A stored connection named after its id.
-class ConnectionItemTest : public WidgetTest {
+class ConnectionItemTest : public ConnectionListTest {
 protected:
-    // A list like the welcome window's, rebuilt on every "connection-changed".
-    void show_list()
-    {
-        list = std::make_unique<Gtk::ListBox>();
-        list->get_style_context()->add_class("connection-listbox");
-        host.fill(*list, *service);
-        rebuild = service->signal_connection_changed().connect([this] {
-            ++changed;
-            host.fill(*list, *service);
-        });
-        show_in_window(*list, 360, 420);
-    }
-    void TearDown() override
-    {
-        rebuild.disconnect();
-        window.reset();
-        list.reset();
-        WidgetTest::TearDown();
-    }
-
     // Drops the row `source` (handing itself over as `type`) on the
     // connection row of `target`.
     void drop(Gtk::Widget& source, const std::string& target, const char* type = WidgetSupport::CONNECTION_TARGET)
@@ -53,11 +32,6 @@ protected:
         ASSERT_NE(row, nullptr) << source;
         drop(*row, target);
     }
-
-    FakeConnectionList host;
-    std::unique_ptr<Gtk::ListBox> list;
-    sigc::connection rebuild;
-    int changed = 0;
 };
 
 TEST_F(ConnectionItemTest, LogoStemOfEveryDriverName)

@@ -123,11 +123,13 @@ TEST_F(DatabaseItemTest, OnlyAPlainRightPressOpensTheMenu)
     show_tiles({{"app", 1}, {"logs", 0.5}});
     auto* tile = tiles[1];
     auto& box = tile->get_event_box();
+    // The menu grabs the pointer, which a drag in a test beside this one holds.
+    auto pointer = take_pointer();
 
     send_button(box, GDK_BUTTON_PRESS, 3);
     Gtk::Menu* first = tile->get_context_menu();
     ASSERT_NE(first, nullptr);
-    EXPECT_TRUE(run_until([&] { return first->get_mapped(); }));
+    ASSERT_TRUE(run_until([&] { return first->get_mapped(); }));
     auto* popup = dynamic_cast<Gtk::Window*>(first->get_toplevel());
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->get_window()->get_type_hint(), Gdk::WINDOW_TYPE_HINT_POPUP_MENU);

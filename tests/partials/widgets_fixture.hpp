@@ -359,7 +359,7 @@ protected:
     // ---- Real pointer input (through the X server) ----
 
     // The pointer is shared by every test on the display: a test that moves
-    // it holds this lock (a file lock in the run's folder), and keeps its
+    // or grabs it holds this lock (a file lock in the run's folder), and keeps its
     // window above the windows of the tests running beside it.
     class PointerLock {
     public:
@@ -463,6 +463,37 @@ protected:
     }
 
     std::unique_ptr<Gtk::Window> window;
+};
+
+// A connection list like the welcome window's, rebuilt on every
+// "connection-changed" of the setting service.
+class ConnectionListTest : public WidgetTest {
+protected:
+    void TearDown() override
+    {
+        rebuild.disconnect();
+        window.reset();
+        list.reset();
+        WidgetTest::TearDown();
+    }
+
+    void show_list(int height = 520)
+    {
+        list = std::make_unique<Gtk::ListBox>();
+        list->get_style_context()->add_class("connection-listbox");
+        host.fill(*list, *service);
+        rebuild = service->signal_connection_changed().connect([this] {
+            ++changed;
+            host.fill(*list, *service);
+            list->show_all();
+        });
+        show_in_window(*list, 360, height);
+    }
+
+    FakeConnectionList host;
+    std::unique_ptr<Gtk::ListBox> list;
+    sigc::connection rebuild;
+    int changed = 0;
 };
 
 } // namespace Ostrel::Test
