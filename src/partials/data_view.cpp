@@ -276,7 +276,11 @@ void DataView::build_ui()
     }
     sync_table_settings();
     signal_parent_changed().connect([this](Gtk::Widget*) { apply_scroller_style(); });
-    signal_cursor_changed().connect(sigc::mem_fun(*this, &DataView::quick_look_follow));
+    // The tree view moves its focus column only after "cursor-changed": the
+    // follower reads the cursor once the move is complete.
+    signal_cursor_changed().connect([this]() {
+        Glib::signal_idle().connect_once(sigc::mem_fun(*this, &DataView::quick_look_follow));
+    });
 }
 
 void DataView::on_style_updated()
