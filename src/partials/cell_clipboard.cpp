@@ -394,6 +394,11 @@ bool CellClipboard::read_cells(const Glib::RefPtr<Gtk::Clipboard>& clipboard, Bl
         g_warning("CellClipboard::read_cells: assertion '%s' failed", "clipboard != NULL");
         return false;
     }
+    // Only an owner that offers the target is asked for it: some programs
+    // answer any target with their text.
+    if (!gtk_clipboard_wait_is_target_available(clipboard->gobj(), gdk_atom_intern_static_string(TARGET))) {
+        return false;
+    }
     GtkSelectionData* data =
         gtk_clipboard_wait_for_contents(clipboard->gobj(), gdk_atom_intern_static_string(TARGET));
     if (data == nullptr) {
