@@ -680,6 +680,18 @@ void DataView::build_columns(const SQLColumnList& columns)
             add(column);
         }
     }
+    // An empty last column takes the spare width, so that the last data
+    // column keeps its own.
+    if (!data_columns_.empty()) {
+        auto* filler = Gtk::make_managed<Gtk::TreeViewColumn>("");
+        auto* renderer = Gtk::make_managed<Gtk::CellRendererText>();
+        renderer->set_fixed_size(-1, 2 * padding);
+        filler->pack_start(*renderer, true);
+        filler->set_sizing(Gtk::TREE_VIEW_COLUMN_FIXED);
+        filler->set_fixed_width(1);
+        filler->set_expand(true);
+        append_column(*filler);
+    }
     current_columns_.clear();
     for (const auto& column : columns) {
         if (column) {
