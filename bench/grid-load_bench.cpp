@@ -94,17 +94,6 @@ std::shared_ptr<Ostrel::SQLResult> build_result()
     return result;
 }
 
-// Runs the main loop until `view` has drawn once more.
-void wait_for_draw(Gtk::Widget& view, bool& drawn)
-{
-    drawn = false;
-    view.queue_draw();
-    while (!drawn) {
-        g_main_context_iteration(nullptr, TRUE);
-    }
-    gdk_display_sync(gdk_display_get_default());
-}
-
 struct Figures {
     double heap_mb = 0;
     // Of heap_mb, what the result holds (ours only).
