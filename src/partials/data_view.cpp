@@ -87,7 +87,9 @@ struct DataViewCellData {
         }
         const auto col = static_cast<uint32_t>(binding->column->index);
         const Gdk::RGBA* background = &base;
-        const SQLField* field = row->fields.find(col);
+        // Only cells that exist as field objects can hold an edit; reading the
+        // others must not turn them into objects.
+        const SQLField* field = row->fields.existing(col);
         if (row->will_delete) {
             background = &grid.cell_bg_red;
         } else if (row->will_insert) {

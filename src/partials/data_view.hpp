@@ -378,6 +378,12 @@ private:
     bool run_selection_sync();
     void scroll_to_end_later();
     bool staging_refused(const SQLRowList* rows);
+    // Marks the selected loaded rows for deletion (adding them to `marked`
+    // when given) and answers the model indexes of selected pending inserts.
+    std::vector<int> mark_selected_for_deletion(const std::shared_ptr<SQLItem>& item, SQLRowList* marked);
+    void drop_pending_rows(const std::shared_ptr<SQLItem>& item, const std::vector<int>& indexes);
+    // Tells the view a pending insert was appended.
+    void announce_appended_row();
     void put_text_on_clipboard(const std::string& text);
     bool has_window_for_copy();
     std::shared_ptr<SQLProtocol> result_driver() const;

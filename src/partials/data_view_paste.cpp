@@ -146,11 +146,7 @@ void DataView::paste_rows()
             }
         }
         item->add_insert(row, type);
-        if (custom_tree_model_) {
-            clear_cell_range();
-            custom_tree_model_->row_appended();
-            row_visibility_.push_back(OSTREL_PARTIALS_DATA_VIEW_ROW_VISIBILITY_VISIBLE);
-        }
+        announce_appended_row();
     }
     update_pending_change_state(item, false);
     scroll_to_end_later();

@@ -74,11 +74,7 @@ void DataView::add_empty_row()
     const SQLColumnList columns = type == SQL_ROW_TYPE_TRIGGER ? *result->columns : get_columns_to_show();
     auto row = new_grid_row(columns, uses_mysql_insert_defaults(item));
     item->add_insert(row, type);
-    if (custom_tree_model_) {
-        clear_cell_range();
-        custom_tree_model_->row_appended();
-        row_visibility_.push_back(OSTREL_PARTIALS_DATA_VIEW_ROW_VISIBILITY_VISIBLE);
-    }
+    announce_appended_row();
     update_pending_change_state(item, false);
     scroll_to_end_later();
 }
@@ -126,11 +122,7 @@ void DataView::clone_row(const std::shared_ptr<SQLRow>& source)
         }
     }
     item->add_insert(row, type);
-    if (custom_tree_model_) {
-        clear_cell_range();
-        custom_tree_model_->row_appended();
-        row_visibility_.push_back(OSTREL_PARTIALS_DATA_VIEW_ROW_VISIBILITY_VISIBLE);
-    }
+    announce_appended_row();
     update_pending_change_state(item, false);
 }
 
@@ -259,29 +251,8 @@ void DataView::delete_rows()
     if (staging_refused(&selected) || !options.allow_editing) {
         return;
     }
-    std::vector<int> drop;
-    for (int index : get_selected_model_indexes()) {
-        auto row = get_row_at(index);
-        if (!row) {
-            continue;
-        }
-        if (row->will_insert) {
-            drop.push_back(index);
-            continue;
-        }
-        row->will_delete = true;
-        item->add_update(row, type);
-        if (custom_tree_model_) {
-            custom_tree_model_->row_changed_at(index);
-        }
-        update_pending_change_state(item, false);
-    }
-    retarget_deleted_columns(item);
-    const bool dropped = !drop.empty();
-    remove_pending_rows(drop);
-    if (dropped) {
-        update_pending_change_state(item, type == SQL_ROW_TYPE_STRUCTURE);
-    }
+    const auto drop = mark_selected_for_deletion(item, nullptr);
+    drop_pending_rows(item, drop);
 }
 
 void DataView::cut_selected_rows()
@@ -298,17 +269,26 @@ void DataView::cut_selected_rows()
     }
     const SQLColumnList columns = get_columns_in_visual_order();
     SQLRowList copied;
-    std::vector<int> drop;
+    const auto drop = mark_selected_for_deletion(item, &copied);
+    put_text_on_clipboard(encode_clipboard_csv(Export::CSVEncoder::get_setting_options(), copied, columns));
+    drop_pending_rows(item, drop);
+}
+
+std::vector<int> DataView::mark_selected_for_deletion(const std::shared_ptr<SQLItem>& item, SQLRowList* marked)
+{
+    std::vector<int> pending;
     for (int index : get_selected_model_indexes()) {
         auto row = get_row_at(index);
         if (!row) {
             continue;
         }
         if (row->will_insert) {
-            drop.push_back(index);
+            pending.push_back(index);
             continue;
         }
-        copied.push_back(row);
+        if (marked) {
+            marked->push_back(row);
+        }
         row->will_delete = true;
         item->add_update(row, type);
         if (custom_tree_model_) {
@@ -317,11 +297,23 @@ void DataView::cut_selected_rows()
         update_pending_change_state(item, false);
     }
     retarget_deleted_columns(item);
-    put_text_on_clipboard(encode_clipboard_csv(Export::CSVEncoder::get_setting_options(), copied, columns));
-    const bool dropped = !drop.empty();
-    remove_pending_rows(drop);
-    if (dropped) {
+    return pending;
+}
+
+void DataView::drop_pending_rows(const std::shared_ptr<SQLItem>& item, const std::vector<int>& indexes)
+{
+    remove_pending_rows(indexes);
+    if (!indexes.empty()) {
         update_pending_change_state(item, type == SQL_ROW_TYPE_STRUCTURE);
+    }
+}
+
+void DataView::announce_appended_row()
+{
+    if (custom_tree_model_) {
+        clear_cell_range();
+        custom_tree_model_->row_appended();
+        row_visibility_.push_back(OSTREL_PARTIALS_DATA_VIEW_ROW_VISIBILITY_VISIBLE);
     }
 }
 
