@@ -26,6 +26,11 @@ public:
 
     static constexpr const char* TARGET = "application/x-ostrel-selected-cell-range";
 
+    // The selection grids copy to and paste from: CLIPBOARD. Tests that run
+    // side by side on one display give each process a selection of its own.
+    static GdkAtom get_selection() { return selection_; }
+    static void set_selection(GdkAtom selection) { selection_ = selection; }
+
     enum Format {
         OSTREL_PARTIALS_CELL_CLIPBOARD_FORMAT_JSON = 0,
         OSTREL_PARTIALS_CELL_CLIPBOARD_FORMAT_HTML = 1,
@@ -73,6 +78,7 @@ public:
     static std::string escape_html(const std::string& text);
 
 private:
+    static inline GdkAtom selection_ = GDK_SELECTION_CLIPBOARD;
     static std::string encode_html(const SQLRowList& rows, const SQLColumnList& columns);
     static std::string encode_markdown_table(const SQLRowList& rows, const SQLColumnList& columns);
 };

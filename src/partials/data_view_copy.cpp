@@ -22,7 +22,7 @@ Glib::RefPtr<Gtk::Clipboard> DataView::get_clipboard() const
     if (!display) {
         display = Gdk::Display::get_default();
     }
-    return Gtk::Clipboard::get_for_display(display, GDK_SELECTION_CLIPBOARD);
+    return Gtk::Clipboard::get_for_display(display, CellClipboard::get_selection());
 }
 
 void DataView::put_text_on_clipboard(const std::string& text)

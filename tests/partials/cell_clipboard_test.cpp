@@ -7,6 +7,7 @@
 #include "support/ui_env.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace Ostrel::Test {
 namespace {
@@ -104,7 +105,9 @@ TEST(CellClipboard, HtmlAndMarkdownTables)
 TEST(CellClipboard, BlocksGoThroughTheDisplayClipboard)
 {
     OSTREL_REQUIRE_DISPLAY();
-    auto clipboard = Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD);
+    // A selection of this process's own: other tests run on the same display.
+    const std::string name = "OSTREL_TEST_CELLS_" + std::to_string(getpid());
+    auto clipboard = Gtk::Clipboard::get(gdk_atom_intern(name.c_str(), FALSE));
     CellClipboard::set_cells(clipboard, "a\tNULL", {"a", std::nullopt}, {"", std::nullopt}, 1, 2);
     EXPECT_EQ(clipboard->wait_for_text(), "a\tNULL");
     CellClipboard::Block block;

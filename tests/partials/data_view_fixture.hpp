@@ -18,6 +18,7 @@
 #include "support/ui_env.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -119,6 +120,14 @@ public:
     void export_result(const std::shared_ptr<SQLResult>& result) override { exported = result; }
 };
 
+// Tests run side by side on one display: each process copies and pastes
+// through a selection of its own, never the shared CLIPBOARD.
+inline void use_private_selection()
+{
+    const std::string name = "OSTREL_TEST_SELECTION_" + std::to_string(getpid());
+    Partials::CellClipboard::set_selection(gdk_atom_intern(name.c_str(), FALSE));
+}
+
 // One column of a test result: name, type text, type code.
 struct ColumnSpec {
     std::string name;
@@ -133,6 +142,7 @@ protected:
     void SetUp() override
     {
         OSTREL_REQUIRE_DISPLAY();
+        use_private_selection();
         host.window = &window;
         grid = Partials::DataView::create(&host);
         scroller.add(*grid);

@@ -164,6 +164,8 @@ protected:
 
 TEST_P(GridFlowTest, EditInsertDeleteCommitThenCopyAndPasteBack)
 {
+    // Another program reads and writes the desktop's clipboard here.
+    Partials::CellClipboard::set_selection(GDK_SELECTION_CLIPBOARD);
     database = flow_databases().at(GetParam())();
     auto conn = Models::ConnectionModel::create();
     database.prepare(*conn);
