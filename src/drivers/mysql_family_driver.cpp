@@ -2,6 +2,7 @@
 
 #include "drivers/mysql_result_reader.hpp"
 #include "drivers/mysql_tls_options.hpp"
+#include "drivers/sql_helper_bind.hpp"
 #include "drivers/sql_helper_conversions.hpp"
 #include "drivers/sql_item_meta_batch.hpp"
 #include "drivers/sql_precondition.hpp"
@@ -9,7 +10,6 @@
 #include "logger.hpp"
 #include "models/connection_params.hpp"
 #include "models/driver_model.hpp"
-#include "models/main_loop.hpp"
 #include "services/setting_service.hpp"
 #include "utils.hpp"
 
@@ -453,21 +453,14 @@ void MySQLFamilyDriver::exchange(const DriverPtr& driver, const std::string& que
 void MySQLFamilyDriver::bind_source(const DriverPtr& driver, const ResultPtr& result,
                                     const std::pair<std::string, std::string>& source)
 {
-    // The facade's tree belongs to the main loop. Off it, the binding is
-    // queued there now, so that it runs before the facade hands the result
-    // on (its own step is queued after this call returns).
-    auto bind = [driver, result, source]() {
-        for (const auto& table : driver->get_tables()) {
-            if (table && table->schema == source.first && table->name == source.second) {
-                result->item = table;
-                return;
-            }
+    // The facade's tables as the operation may read them: its own on the
+    // main thread, the copy it took for a worker thread.
+    for (const auto& table : SQLHelper::tables_for_binding(*driver).tables) {
+        if (table.item && table.schema == source.first && table.name == source.second) {
+            result->item = table.item;
+            return;
         }
-    };
-    if (g_main_context_is_owner(g_main_context_default()))
-        bind();
-    else
-        Models::run_on_main_loop(bind);
+    }
 }
 
 std::optional<SQLProtocol::ResultList> MySQLFamilyDriver::execute_multiple(const DriverPtr& driver,

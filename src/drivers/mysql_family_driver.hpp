@@ -79,9 +79,8 @@ public:
     // ---- Execution ---------------------------------------------------------
 
     // Every statement of `query`, one result: the columns of the first
-    // result set, the rows of all of them; the table the rows come from
-    // becomes the result's item (on the main loop, where the facade's tree
-    // lives).
+    // result set with columns, the rows of all of them; the loaded table the
+    // rows come from becomes the result's item.
     ResultPtr execute_query(const DriverPtr& driver, const std::string& query) override;
     // The same into `result`, each row announced through its
     // "on-receive-row" as it arrives and kept only with `cache_row`.
