@@ -300,7 +300,7 @@ TEST(MySQLFamilyServer, CellsOfEveryKind)
     EXPECT_TRUE(row.field(4)->mysql_binary);
     EXPECT_EQ(row.raw(5), Text("a b"));
     EXPECT_EQ(row.raw(6), Text("2024-01-02 03:04:05"));
-    EXPECT_EQ(Utils::ascii_lower(row.raw(7).value_or("")), "ff00");
+    EXPECT_EQ(row.raw(7), Text("FF00"));
     EXPECT_EQ(row.stored_type(7), SQL_FIELD_TYPE_HEX);
     EXPECT_TRUE(row.field(7)->mysql_binary);
     const auto& nulls = *(*result->rows)[1];
@@ -314,7 +314,7 @@ TEST(MySQLFamilyServer, CellsOfEveryKind)
     auto raw = s.driver->execute_query(s.facade, "SET character_set_results = NULL;"
                                                  " SELECT CONVERT(X'E9' USING latin1) AS e");
     ASSERT_EQ(raw->rows->size(), 1u);
-    EXPECT_EQ(Utils::ascii_lower(raw->rows->front()->raw(0).value_or("")), "e9");
+    EXPECT_EQ(raw->rows->front()->raw(0), Text("E9"));
     EXPECT_EQ(raw->rows->front()->stored_type(0), SQL_FIELD_TYPE_TEXT);
     EXPECT_EQ(raw->columns->front()->name, "e");
 
