@@ -3,6 +3,7 @@
 
 #include "drivers/postgresql_driver.hpp"
 
+#include "drivers/pg_sql_text.hpp"
 #include "drivers/sql_check.hpp"
 #include "drivers/sql_helper_conversions.hpp"
 #include "drivers/sql_helper_foreign_keys.hpp"
@@ -45,55 +46,37 @@ bool is_time_type(const std::string& type)
     return contains(type, "time") || contains(type, "date");
 }
 
-// A decimal number as SQL writes it bare: sign, digits, an optional
-// fraction and exponent. Anything else must go to the server as a literal,
-// so that no value can change the statement around it.
-bool is_plain_number(std::string_view text)
+using PGSQLText::is_now_expression;
+using PGSQLText::is_plain_number;
+using PGSQLText::is_single_expression;
+
+// A default typed for a column of `type`, as the statement writes it. A
+// number is written bare, and so is an expression (a function call, a time
+// expression) where the type takes one; anything that is not one single
+// expression goes in as a literal, so that no typed text can end the
+// statement or add another.
+std::string default_value(PostgreSQLDriver& driver, const std::string& value, bool expression_allowed)
 {
-    size_t i = 0;
-    const size_t n = text.size();
-    if (i < n && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    size_t digits = 0;
-    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) {
-        ++i;
-        ++digits;
-    }
-    if (i < n && text[i] == '.') {
-        ++i;
-        while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) {
-            ++i;
-            ++digits;
-        }
-    }
-    if (digits == 0)
-        return false;
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        size_t exponent = 0;
-        while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) {
-            ++i;
-            ++exponent;
-        }
-        if (exponent == 0)
-            return false;
-    }
-    return i == n;
+    if (is_plain_number(value))
+        return value;
+    if (expression_allowed && is_single_expression(value))
+        return value;
+    return driver.literal(value);
 }
 
-// A time expression typed in a cell ("now()", "now() - interval '1 day'")
-// that is written bare. It must stay one expression: no statement or list
-// separator, no comment, and its string literals closed.
-bool is_now_expression(const std::string& value)
+// A data type typed in a structure editor: one expression such as
+// varchar(20) or numeric(10,2) stands as typed; anything else is quoted as
+// a name, so the server rejects it instead of running it.
+std::string data_type_text(const std::string& type)
 {
-    const std::string text = Utils::ascii_lower(value);
-    if (!contains(text, "now"))
-        return false;
-    if (contains(text, ";") || contains(text, ",") || contains(text, "--") || contains(text, "/*"))
-        return false;
-    return std::count(text.begin(), text.end(), '\'') % 2 == 0;
+    return type.empty() || is_single_expression(type) ? type : add_double_quote(type);
+}
+
+// SQL typed for a condition, check or trigger action: as typed when it is
+// one expression, else a literal that the server refuses.
+std::string sql_piece(PostgreSQLDriver& driver, const std::string& text)
+{
+    return text.empty() || is_single_expression(text) ? text : driver.literal(text);
 }
 
 bool is_hex_digits(std::string_view text)
@@ -156,14 +139,18 @@ std::string PostgreSQLDriver::get_condition(const std::shared_ptr<SQLColumn>&, c
 
     if (op == "NULL" || op == "NOT NULL")
         return name + " IS " + op;
+    // The list and the bounds are SQL as typed; text that is more than one
+    // expression goes in as a literal, which the server refuses.
     if (op == "IN" || op == "NOT IN") {
         std::string list(Utils::trim_ascii(value));
         if (!(list.size() >= 1 && list.front() == '(' && list.back() == ')'))
             list = "(" + list + ")";
+        if (!is_single_expression(list))
+            list = "(" + literal(value) + ")";
         return name + " " + op + " " + list;
     }
     if (op == "BETWEEN" || op == "NOT BETWEEN")
-        return name + " " + op + " " + value;
+        return name + " " + op + " " + sql_piece(*this, value);
     if (op == "Contains")
         return as_text + " LIKE " + literal("%" + value + "%");
     if (op == "Not contains")
@@ -255,6 +242,28 @@ SQLProtocol::ResultPtr PostgreSQLDriver::format_structure(const DriverPtr&, cons
 
 // ---- CHECK constraints and triggers ----------------------------------------------
 
+namespace {
+
+// The CREATE TRIGGER of a row whose timing, event or action is more than
+// one expression, with those pieces as literals (the server refuses it);
+// none for a sound row.
+std::optional<std::string> unsound_trigger(PostgreSQLDriver& driver, const std::shared_ptr<SQLRow>& row,
+                                           const std::string& table)
+{
+    const auto name = row->last_raw_name("name");
+    const auto timing = row->last_raw_name("timing");
+    const auto event = row->last_raw_name("event");
+    const auto statement = row->last_raw_name("statement");
+    if (!name || !timing || !event || !statement)
+        return std::nullopt;
+    if (is_single_expression(*timing) && is_single_expression(*event) && is_single_expression(*statement))
+        return std::nullopt;
+    return "CREATE TRIGGER " + add_double_quote(*name) + " " + sql_piece(driver, *timing) + " "
+        + sql_piece(driver, *event) + " ON " + table + " FOR EACH ROW " + sql_piece(driver, *statement) + ";";
+}
+
+} // namespace
+
 std::string PostgreSQLDriver::alter_table_insert_check_query(const ItemPtr& item, const RowPtr& row)
 {
     if (!item || !row) {
@@ -262,6 +271,9 @@ std::string PostgreSQLDriver::alter_table_insert_check_query(const ItemPtr& item
                                    "item != NULL && row != NULL");
         return {};
     }
+    const std::string definition(Utils::trim_ascii(current(row, "definition")));
+    if (!definition.empty() && !is_single_expression(definition))
+        return "ALTER TABLE " + edited_name_for_query(item) + " ADD CHECK (" + literal(definition) + ");";
     return SQLCheck::add_query(row, edited_name_for_query(item), "",
                                [](const std::string& name) { return add_double_quote(name); });
 }
@@ -295,6 +307,8 @@ SQLStatementList PostgreSQLDriver::alter_table_insert_trigger_query(const ItemPt
                                    "item != NULL && row != NULL");
         return {};
     }
+    if (auto refused = unsound_trigger(*this, row, edited_name_for_query(item)))
+        return {*refused};
     return SQLTrigger::insert_queries(row, edited_name_for_query(item),
                                       [](const std::string& name) { return add_double_quote(name); });
 }
@@ -309,6 +323,12 @@ SQLStatementList PostgreSQLDriver::alter_table_update_trigger_query(const ItemPt
     const std::string table = edited_name_for_query(item);
     const std::string drop
         = "DROP TRIGGER " + add_double_quote(row->raw_name("name").value_or("")) + " ON " + table + ";";
+    if (auto refused = unsound_trigger(*this, row, table)) {
+        if (row->will_delete || !row->raw_name("name"))
+            return SQLTrigger::update_queries(row, table, drop,
+                                              [](const std::string& name) { return add_double_quote(name); });
+        return {drop, *refused};
+    }
     return SQLTrigger::update_queries(row, table, drop,
                                       [](const std::string& name) { return add_double_quote(name); });
 }
@@ -598,7 +618,7 @@ SQLStatementList PostgreSQLDriver::get_new_item_query(const ItemPtr& item)
             if (auto column_type = row->last_raw_name("column_type"))
                 type = column_type;
         }
-        query += add_double_quote(*name) + " " + *type;
+        query += add_double_quote(*name) + " " + data_type_text(*type);
         if (row->last_raw_name("is_nullable") == "NO")
             query += " NOT NULL";
 
@@ -615,14 +635,14 @@ SQLStatementList PostgreSQLDriver::get_new_item_query(const ItemPtr& item)
         } else if (value && !value->empty()) {
             const bool expression = is_time_type(*type) && !std::isdigit(static_cast<unsigned char>(value->front()));
             if (expression || starts_with_any(*type, {"int", "float", "numeric", "real", "integer"}))
-                query += " DEFAULT " + *value;
+                query += " DEFAULT " + default_value(*this, *value, true);
             else
                 query += " DEFAULT " + literal(*value);
         }
 
         const std::string check = SQLCheck::new_column_check(row);
         if (!check.empty())
-            query += " CHECK (" + check + ")";
+            query += " CHECK (" + sql_piece(*this, check) + ")";
         query += ",";
     }
     if (!query.empty() && query.back() == ',')
@@ -714,10 +734,6 @@ std::string PostgreSQLDriver::get_type_string(const std::string& type_name)
 
 // ---- Structure alteration ----------------------------------------------------------
 
-void PostgreSQLDriver::append_sequence_alter_queries(SQLStatementList&, const ItemPtr&) {}
-
-void PostgreSQLDriver::append_user_type_alter_queries(SQLStatementList&, const ItemPtr&) {}
-
 SQLStatementList PostgreSQLDriver::get_alter_item_query(const ItemPtr& item)
 {
     if (!item) {
@@ -794,13 +810,13 @@ std::string PostgreSQLDriver::get_insert_column_query(const ItemPtr& item, const
 {
     const std::string type = current(row, "data_type");
     std::string query = "ALTER TABLE " + name_for_query(item) + " ADD COLUMN "
-        + quote(row->last_raw_name("column_name")) + " " + type;
+        + quote(row->last_raw_name("column_name")) + " " + data_type_text(type);
     if (is_not_nullable(row))
         query += " NOT NULL";
     if (auto value = row->last_raw_name("column_default")) {
         const bool expression = contains(type, "time") || contains(type, "int") || contains(type, "float")
             || contains(type, "numeric") || contains(type, "real");
-        query += " DEFAULT " + (expression ? *value : literal(*value));
+        query += " DEFAULT " + (expression ? default_value(*this, *value, true) : literal(*value));
     }
     return query + ";";
 }
@@ -808,7 +824,7 @@ std::string PostgreSQLDriver::get_insert_column_query(const ItemPtr& item, const
 std::string PostgreSQLDriver::get_set_column_type_query(const ItemPtr& item, const RowPtr& row)
 {
     return "ALTER TABLE " + name_for_query(item) + " ALTER COLUMN " + quote(row->raw_name("column_name"))
-        + " SET DATA TYPE " + current(row, "data_type") + ";";
+        + " SET DATA TYPE " + data_type_text(current(row, "data_type")) + ";";
 }
 
 std::string PostgreSQLDriver::get_set_column_null_query(const ItemPtr& item, const RowPtr& row)
@@ -828,10 +844,10 @@ std::string PostgreSQLDriver::alter_column_set_default_query(const ItemPtr& item
     if (!value) {
         clause = "DROP DEFAULT";
     } else if (starts_with_any(type, {"int", "float", "numeric", "real", "integer"})) {
-        clause = "SET DEFAULT " + *value + ";";
+        clause = "SET DEFAULT " + default_value(*this, *value, true) + ";";
     } else if (is_time_type(type)) {
         const bool starts_with_digit = !value->empty() && std::isdigit(static_cast<unsigned char>(value->front()));
-        clause = "SET DEFAULT " + (starts_with_digit ? literal(*value) : *value) + ";";
+        clause = "SET DEFAULT " + (starts_with_digit ? literal(*value) : default_value(*this, *value, true)) + ";";
     } else {
         clause = "SET DEFAULT " + literal(*value) + ";";
     }
@@ -866,7 +882,7 @@ std::string PostgreSQLDriver::alter_item_primary(const ItemPtr& item)
 namespace {
 
 // CREATE [UNIQUE] INDEX, or the UNIQUE constraint of servers before 9.
-std::string create_index(int32_t version, const std::string& name, const std::string& target,
+std::string create_index(PostgreSQLDriver& driver, int32_t version, const std::string& name, const std::string& target,
                          const std::string& unique, const std::string& algorithm,
                          const std::vector<std::string>& columns, const std::string& condition)
 {
@@ -874,10 +890,11 @@ std::string create_index(int32_t version, const std::string& name, const std::st
     if (!columns.empty())
         tail += " (" + Utils::join(columns, ", ") + ")";
     if (!condition.empty())
-        tail += (columns.empty() ? " " : " WHERE ") + condition;
+        tail += (columns.empty() ? " " : " WHERE ") + sql_piece(driver, condition);
     if (version >= 9) {
         const std::string kind = Utils::ascii_lower(unique).rfind('t', 0) == 0 ? "UNIQUE INDEX" : "INDEX";
-        return "CREATE " + kind + " " + add_double_quote(name) + " ON " + target + " " + "USING " + algorithm + tail
+        return "CREATE " + kind + " " + add_double_quote(name) + " ON " + target + " " + "USING "
+            + data_type_text(algorithm) + tail
             + ";";
     }
     return "ALTER TABLE " + target + " ADD CONSTRAINT " + add_double_quote(name) + " UNIQUE" + tail + ";";
@@ -934,8 +951,9 @@ SQLStatementList PostgreSQLDriver::alter_item_update_index(const ItemPtr& item, 
         return statements;
     std::vector<std::string> columns;
     for (const auto& part : split_columns(current(row, "column_name")))
-        columns.push_back(SQLHelper::add_double_quote_if_needed(part));
-    statements.push_back(create_index(version, *name, name_for_query(item), *unique, *algorithm, columns,
+        columns.push_back(is_single_expression(part) ? SQLHelper::add_double_quote_if_needed(part)
+                                                     : add_double_quote(part));
+    statements.push_back(create_index(*this, version, *name, name_for_query(item), *unique, *algorithm, columns,
                                       current(row, "condition")));
     if (auto comment = row->last_raw_name("comment"))
         statements.push_back("COMMENT ON INDEX " + schema + "." + add_double_quote(*name) + " IS "
@@ -963,7 +981,7 @@ SQLStatementList PostgreSQLDriver::alter_item_insert_index(const ItemPtr& item, 
     std::vector<std::string> columns;
     for (const auto& part : split_columns(column_text))
         columns.push_back(add_double_quote(part));
-    return {create_index(server_major_version(), name, name_for_query(item), unique, algorithm, columns,
+    return {create_index(*this, server_major_version(), name, name_for_query(item), unique, algorithm, columns,
                          current(row, "condition"))};
 }
 

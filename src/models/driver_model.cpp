@@ -2,6 +2,8 @@
 
 #include "drivers/cloudflare_d1_driver.hpp"
 #include "drivers/lib_sql_driver.hpp"
+#include "drivers/pg_connection.hpp"
+#include "drivers/postgresql_driver.hpp"
 #include "drivers/sql_database.hpp"
 #include "drivers/sql_helper_names.hpp"
 #include "drivers/sql_result.hpp"
@@ -196,6 +198,21 @@ std::shared_ptr<SQLProtocol> sqlite_driver(const char*)
     return std::make_shared<Drivers::SQLiteDriver>();
 }
 
+std::shared_ptr<SQLProtocol> postgresql(const char*)
+{
+    return std::make_shared<Drivers::PostgreSQLDriver>();
+}
+
+// The tables a PostgreSQL-protocol result may be bound to, copied here on
+// the main thread for the worker that runs the query (null for others).
+std::shared_ptr<const SQLHelper::LoadedTables> binding_tables(const DriverModel& facade,
+                                                              const std::shared_ptr<SQLProtocol>& driver)
+{
+    if (!dynamic_cast<Drivers::PostgreSQLDriver*>(driver.get()))
+        return nullptr;
+    return std::make_shared<const SQLHelper::LoadedTables>(SQLHelper::loaded_tables(facade));
+}
+
 struct DriverChoice {
     const char* name;
     DriverFactory factory;
@@ -206,7 +223,7 @@ struct DriverChoice {
 constexpr std::array<DriverChoice, 23> driver_choices = {{
     {"MySQL", unavailable},
     {"MariaDB", unavailable},
-    {"PostgreSQL", unavailable},
+    {"PostgreSQL", postgresql},
     {"Greenplum", unavailable},
     {"Vertica", unavailable},
     {"DynamoDB", unavailable},
@@ -601,7 +618,11 @@ void DriverModel::execute_query(const std::string& query, ResultCallback done)
     }
     auto self = shared_from_this();
     auto slot = std::make_shared<ResultPtr>();
-    start_worker([slot, driver, self, query]() { *slot = driver->execute_query(self, query); },
+    auto tables = binding_tables(*this, driver);
+    start_worker([slot, driver, self, query, tables]() {
+                     Drivers::PGBindingScope binding(tables);
+                     *slot = driver->execute_query(self, query);
+                 },
                  [slot, driver, self, done]() {
                      const ResultPtr result = *slot;
                      self->set_default_error_pos(result);
@@ -631,7 +652,11 @@ void DriverModel::execute_query_stream(const ResultPtr& result, const std::strin
         return;
     }
     auto self = shared_from_this();
-    start_worker([driver, self, query, result]() { driver->execute_query_async(self, query, result); },
+    auto tables = binding_tables(*this, driver);
+    start_worker([driver, self, query, result, tables]() {
+                     Drivers::PGBindingScope binding(tables);
+                     driver->execute_query_async(self, query, result);
+                 },
                  [driver, self, result, done]() {
                      self->set_default_error_pos(result);
                      self->load_chain_meta(driver, result, [self, result, done]() {
