@@ -139,7 +139,8 @@ std::vector<std::string> tool_connection(const std::string& host, const std::str
 } // namespace
 
 PostgreSQLDriver::PostgreSQLDriver()
-    : pg_([this](const std::string& statement) { signal_query_executed().emit(statement); })
+    : pg_([this](const std::string& statement) { signal_query_executed().emit(statement); }),
+      sql_(pg_, PGStatementBuilder::Dialect{})
 {
 }
 
@@ -261,27 +262,19 @@ std::string PostgreSQLDriver::portable_literal(const std::string& value)
 
 std::string PostgreSQLDriver::name_for_query(const std::shared_ptr<SQLItem>& item)
 {
-    if (!item) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::name_for_query", "item != NULL");
-        return {};
-    }
-    return SQLHelper::add_double_quote(item->schema) + "." + SQLHelper::add_double_quote(item->name);
+    return PGStatementBuilder::name_for_query(item);
 }
 
 std::string PostgreSQLDriver::edited_name_for_query(const std::shared_ptr<SQLItem>& item)
 {
-    if (!item) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::edited_name_for_query", "item != NULL");
-        return {};
-    }
-    return SQLHelper::add_double_quote(item->schema) + "." + SQLHelper::add_double_quote(item->last_name());
+    return PGStatementBuilder::edited_name_for_query(item);
 }
 
 // ---- Server version and processes -----------------------------------------------------
 
 int32_t PostgreSQLDriver::server_major_version() const
 {
-    return SQLHelper::get_postgres_version_number(pg_.version());
+    return sql_.server_major_version();
 }
 
 int32_t PostgreSQLDriver::get_version_number() const

@@ -3,6 +3,7 @@
 #include "drivers/sql_item.hpp"
 #include "drivers/sql_literal_error.hpp"
 #include "drivers/pg_connection.hpp"
+#include "drivers/pg_statements.hpp"
 #include "drivers/sql_protocol.hpp"
 
 #include <memory>
@@ -355,14 +356,10 @@ public:
     void append_user_type_alter_queries(SQLStatementList& queries, const ItemPtr& item);
 
 protected:
-
-    // A written value of an INSERT (`for_insert`) or of an UPDATE assignment.
-    std::string value_for_write(const SQLRow& row, const SQLColumn& column, bool for_insert);
-    // The columns an INSERT writes for `row`.
-    static SQLColumnList insert_columns(const SQLRow& row);
-
     // The libpq connection, its lock and runners.
     PGConnection pg_;
+    // The statements of filters and staged changes.
+    PGStatementBuilder sql_;
 };
 
 } // namespace Ostrel::Drivers

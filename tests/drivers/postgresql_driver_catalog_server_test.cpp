@@ -307,9 +307,11 @@ TEST_F(PgCatalog, StructureIndexesChecksAndDefinitions)
     EXPECT_EQ(structure->item, users);
 
     auto keyed = driver->fetch_structure(facade, orders);
-    for (const auto& row : *keyed->rows)
-        if (row->raw_name("column_name") == "tenant_id")
+    for (const auto& row : *keyed->rows) {
+        if (row->raw_name("column_name") == "tenant_id") {
             EXPECT_EQ(row->raw_name("foreign_key"), schema + ".users(id,tenant)");
+        }
+    }
 
     auto view = driver->fetch_structure(facade, child(SQL_ITEM_TYPE_TABLE_SECTION, "named"));
     EXPECT_EQ(view->columns->size(), 3u);
