@@ -3,6 +3,7 @@
 
 #include "drivers/postgresql_driver.hpp"
 
+#include "drivers/pg_catalog.hpp"
 #include "drivers/postgresql_user_sql.hpp"
 #include "drivers/sql_database.hpp"
 #include "drivers/sql_helper_names.hpp"
@@ -140,7 +141,8 @@ std::vector<std::string> tool_connection(const std::string& host, const std::str
 
 PostgreSQLDriver::PostgreSQLDriver()
     : pg_([this](const std::string& statement) { signal_query_executed().emit(statement); }),
-      sql_(pg_, PGStatementBuilder::Dialect{})
+      sql_(pg_, PGStatementBuilder::Dialect{}),
+      catalog_(pg_)
 {
 }
 
@@ -279,14 +281,7 @@ int32_t PostgreSQLDriver::server_major_version() const
 
 int32_t PostgreSQLDriver::get_version_number() const
 {
-    const std::string version = pg_.version();
-    if (version.empty())
-        return 10;
-    gchar** words = g_strsplit(version.c_str(), " ", -1);
-    const guint count = g_strv_length(words);
-    std::string word = count == 0 ? std::string() : (count < 3 ? words[count - 1] : words[1]);
-    g_strfreev(words);
-    return leading_integer(cut_at(word, "."), 10);
+    return PGCatalog::version_number(pg_.version());
 }
 
 SQLProtocol::ResultPtr PostgreSQLDriver::get_process_list(const DriverPtr& driver, const std::vector<std::string>&)
@@ -295,16 +290,7 @@ SQLProtocol::ResultPtr PostgreSQLDriver::get_process_list(const DriverPtr& drive
         OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::get_process_list", "driver != NULL");
         return nullptr;
     }
-    if (get_version_number() > 8)
-        return pg_.execute(driver,
-                           "select datname, pid, leader_pid, usename, application_name, client_addr, client_port, "
-                           "query_start, state, query_id, query from pg_stat_activity where state!='idle' and query "
-                           "not ilike'%pg_stat_activity%' order by query_start desc;",
-                           false);
-    return pg_.execute(driver,
-                       "select datname, pid, leader_pid, usename, application_name, client_addr, client_port, "
-                       "query_start, state, query_id, query from stv_recents where status='Running';",
-                       false);
+    return catalog_.process_list(driver, get_version_number());
 }
 
 void PostgreSQLDriver::kill_processes(const DriverPtr& driver, const SQLRowList& rows)
@@ -313,18 +299,7 @@ void PostgreSQLDriver::kill_processes(const DriverPtr& driver, const SQLRowList&
         OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::kill_processes", "driver != NULL");
         return;
     }
-    std::vector<std::string> statements;
-    for (const auto& row : rows) {
-        if (!row)
-            continue;
-        const auto pid = row->raw_name("pid");
-        // The pid goes into the statement bare: only a whole number may.
-        if (!pid || pid->empty() || pid->find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        statements.push_back("SELECT pg_cancel_backend(" + *pid + ");");
-    }
-    for (const auto& statement : statements)
-        (void)pg_.execute(driver, statement, true);
+    catalog_.cancel(driver, rows);
 }
 
 // ---- Roles and privileges ---------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "drivers/sql_item.hpp"
 #include "drivers/sql_literal_error.hpp"
+#include "drivers/pg_catalog.hpp"
 #include "drivers/pg_connection.hpp"
 #include "drivers/pg_statements.hpp"
 #include "drivers/sql_protocol.hpp"
@@ -360,6 +361,8 @@ protected:
     PGConnection pg_;
     // The statements of filters and staged changes.
     PGStatementBuilder sql_;
+    // The catalog reads shared with the other PostgreSQL-protocol drivers.
+    PGCatalog catalog_;
 };
 
 } // namespace Ostrel::Drivers

@@ -4,6 +4,7 @@
 
 #include "drivers/postgresql_driver.hpp"
 
+#include "drivers/pg_catalog.hpp"
 #include "drivers/pg_sql_text.hpp"
 #include "drivers/sql_check.hpp"
 #include "drivers/sql_database.hpp"
@@ -41,28 +42,9 @@ namespace {
 
 using SQLHelper::add_double_quote;
 
-std::string upper(const std::string& text)
-{
-    gchar* up = g_utf8_strup(text.c_str(), -1);
-    std::string out = up;
-    g_free(up);
-    return out;
-}
-
-std::string lower(const std::string& text)
-{
-    gchar* down = g_utf8_strdown(text.c_str(), -1);
-    std::string out = down;
-    g_free(down);
-    return out;
-}
-
-// The rows of a result, as a list of their own: the result may be a
-// temporary that ends before the rows are read.
-SQLRowList rows_of(const SQLProtocol::ResultPtr& result)
-{
-    return result && result->rows ? *result->rows : SQLRowList{};
-}
+constexpr auto lower = &PGCatalog::lower;
+constexpr auto rows_of = &PGCatalog::rows_of;
+constexpr auto upper = &PGCatalog::upper;
 
 std::string text(const std::shared_ptr<SQLRow>& row, uint32_t column)
 {
@@ -123,38 +105,27 @@ SQLProtocol::ItemPtr PostgreSQLDriver::get_item(const DriverPtr& driver)
 
 std::vector<std::shared_ptr<SQLDatabase>> PostgreSQLDriver::get_databases(const DriverPtr& driver)
 {
-    std::vector<std::shared_ptr<SQLDatabase>> databases;
-    for (const auto& row : rows_of(pg_.execute(driver, "SELECT datname FROM pg_database;", false)))
-        databases.push_back(SQLDatabase::create(text(row, 0u)));
-    return SQLDatabase::sort(databases);
+    return catalog_.databases(driver);
 }
 
 SQLProtocol::ResultPtr PostgreSQLDriver::create_database(const DriverPtr& driver, const std::string& name)
 {
-    return pg_.execute(driver, "CREATE DATABASE " + add_double_quote(name) + ";", false);
+    return catalog_.create_database(driver, name);
 }
 
 SQLProtocol::ResultPtr PostgreSQLDriver::drop_database(const DriverPtr& driver, const std::string& name)
 {
-    return pg_.execute(driver, "DROP DATABASE " + add_double_quote(name) + ";", false);
+    return catalog_.drop_database(driver, name);
 }
 
 std::vector<std::shared_ptr<SQLSchema>> PostgreSQLDriver::get_schemas(const DriverPtr& driver)
 {
-    std::vector<std::shared_ptr<SQLSchema>> schemas;
-    for (const auto& row : rows_of(pg_.execute(driver, "SELECT nspname FROM pg_catalog.pg_namespace;", false))) {
-        const std::string name = text(row, 0u);
-        if (name.rfind("pg_", 0) == 0 && name != "pg_catalog")
-            continue;
-        schemas.push_back(SQLSchema::create(name));
-    }
-    return SQLSchema::sort(schemas);
+    return catalog_.schemas(driver);
 }
 
 bool PostgreSQLDriver::is_system_schema(const std::string& name)
 {
-    const std::string lowered = lower(name);
-    return lowered == "information_schema" || lowered.rfind("pg_", 0) == 0;
+    return PGCatalog::is_system_schema(name);
 }
 
 void PostgreSQLDriver::change_schema(const DriverPtr&) {}
@@ -190,20 +161,13 @@ void PostgreSQLDriver::load_children(const DriverPtr& driver, const ItemPtr& ite
 std::vector<SQLProtocol::ItemPtr> PostgreSQLDriver::get_table_items_for_schema(const DriverPtr& driver,
                                                                                const std::string& schema)
 {
-    const std::string query =
+    return catalog_.relations(
+        driver, schema,
         "(SELECT table_name,table_type FROM information_schema.tables WHERE table_schema = " + literal(schema) +
-        ")UNION(SELECT c.relname AS table_name,'MATERIALIZED VIEW' FROM pg_catalog.pg_class c JOIN pg_namespace n "
-        "ON n.oid=c.relnamespace WHERE c.relkind='m' AND n.nspname= " +
-        literal(schema) + ");";
-    SQLItemList items;
-    for (const auto& row : rows_of(pg_.execute(driver, query, false))) {
-        const std::string kind = upper(text(row, 1u));
-        const SQLItemType type = kind == "BASE TABLE" ? SQL_ITEM_TYPE_TABLE
-                                 : kind == "VIEW"     ? SQL_ITEM_TYPE_VIEW
-                                                      : SQL_ITEM_TYPE_MATERIALIZED_VIEW;
-        items.push_back(SQLItem::create(schema, text(row, 0u), type, false, driver));
-    }
-    return SQLItem::sort(items);
+            ")UNION(SELECT c.relname AS table_name,'MATERIALIZED VIEW' FROM pg_catalog.pg_class c JOIN pg_namespace n "
+            "ON n.oid=c.relnamespace WHERE c.relkind='m' AND n.nspname= " +
+            literal(schema) + ");",
+        1);
 }
 
 std::string PostgreSQLDriver::function_listing_query(const std::string& schema)
@@ -240,21 +204,7 @@ std::vector<SQLProtocol::ItemPtr> PostgreSQLDriver::get_function_item(const Driv
         return {};
     }
     const std::string schema = driver->selected_schema ? driver->selected_schema->name : std::string();
-    SQLItemList items;
-    for (const auto& row : rows_of(pg_.execute(driver, function_listing_query(schema), false))) {
-        const std::string kind = upper(text(row, "function_type"));
-        SQLItemType type;
-        if (kind == "FUNCTION" || kind == "TRIGGER")
-            type = SQL_ITEM_TYPE_FUNCTION;
-        else if (kind == "PROCEDURE")
-            type = SQL_ITEM_TYPE_PROCEDURE;
-        else
-            continue;
-        auto item = SQLItem::create(schema, text(row, "function_name"), type, false, driver);
-        item->oid = text(row, "oid");
-        items.push_back(item);
-    }
-    return SQLItem::sort(items);
+    return catalog_.routines(driver, schema, function_listing_query(schema));
 }
 
 // ---- Item metadata ---------------------------------------------------------------------------
@@ -278,10 +228,7 @@ void PostgreSQLDriver::apply_primary(const ItemPtr& item, const ResultPtr& resul
             columns.push_back(column);
         constraint = text(row, 1u);
     }
-    const auto previous = item->primary;
-    item->primary = SQLPrimary::create(columns, constraint);
-    if (previous && previous->is_modified())
-        item->primary->update(previous->last());
+    PGCatalog::set_primary(item, columns, constraint);
 }
 
 std::string PostgreSQLDriver::oid_query(const ItemPtr& item)
@@ -401,17 +348,7 @@ std::string PostgreSQLDriver::fetch_rows_query(const DriverPtr&, const ItemPtr& 
         OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::fetch_rows_query", "item != NULL && param != NULL");
         return {};
     }
-    std::string query = "SELECT * FROM " + name_for_query(item);
-    if (!param->condition.empty())
-        query += " WHERE " + param->condition;
-    if (!param->sort_columns.empty()) {
-        query += SQLHelper::get_order_by_clause(SQLHelper::add_quotes(param->sort_columns), param->sort_direction);
-    } else if (item->primary && !item->primary->val().empty()) {
-        query += " ORDER BY " + Utils::join(SQLHelper::add_quotes(item->primary->val()), ",");
-    }
-    if (!param->unlimited)
-        query += " LIMIT " + std::to_string(param->limit) + " OFFSET " + std::to_string(param->skip);
-    return query + ";";
+    return PGCatalog::rows_query(item, param);
 }
 
 SQLProtocol::ResultPtr PostgreSQLDriver::fetch_rows(const DriverPtr& driver, const ItemPtr& item,
@@ -421,11 +358,7 @@ SQLProtocol::ResultPtr PostgreSQLDriver::fetch_rows(const DriverPtr& driver, con
         OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::fetch_rows", "item != NULL && param != NULL");
         return nullptr;
     }
-    auto result = pg_.execute(driver, fetch_rows_query(driver, item, param), false);
-    result->item = item;
-    if (result->columns && !result->columns->empty())
-        item->cached_columns = *result->columns;
-    return result;
+    return catalog_.fetch_rows(driver, item, fetch_rows_query(driver, item, param));
 }
 
 std::string PostgreSQLDriver::fetch_all_rows_query(const ItemPtr& item)
@@ -444,31 +377,7 @@ SQLProtocol::ResultPtr PostgreSQLDriver::count_rows(const DriverPtr& driver, con
         OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::count_rows", "item != NULL && param != NULL");
         return nullptr;
     }
-    auto settings = Services::SettingService::instance() ? Services::SettingService::instance()->settings : nullptr;
-    if (param->should_estimate_count && settings && settings->get_enable_estimated_row_count() == 1) {
-        auto estimate = pg_.execute(driver,
-                                    "select reltuples::int8 as count from pg_class c JOIN pg_catalog.pg_namespace n "
-                                    "ON n.oid=c.relnamespace where nspname=" +
-                                        literal(item->schema) + " AND relname=" + literal(item->name) + ";",
-                                    false);
-        if (estimate->status == SQL_RESULT_STATUS_OK && rows_of(estimate).size() == 1) {
-            estimate->rows_count = SQLHelper::str_to_long(rows_of(estimate).front()->raw(0));
-            estimate->is_estimated = true;
-            if (estimate->rows_count > settings->get_valid_estimated_row_count_threshold())
-                return estimate;
-        }
-    }
-    std::string query = "SELECT COUNT(*) FROM " + name_for_query(item);
-    if (!param->condition.empty())
-        query += " WHERE " + param->condition;
-    auto result = pg_.execute(driver, query + ";", false);
-    result->rows_count = 0;
-    if (result->status == SQL_RESULT_STATUS_OK && rows_of(result).size() == 1) {
-        if (auto value = rows_of(result).front()->raw(0))
-            result->rows_count = SQLHelper::str_to_long(value);
-    }
-    result->is_estimated = false;
-    return result;
+    return catalog_.count_rows(driver, item, param);
 }
 
 // ---- Structure ---------------------------------------------------------------------------------
@@ -490,8 +399,8 @@ SQLProtocol::ResultPtr PostgreSQLDriver::fetch_index(const DriverPtr& driver, co
         OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::fetch_index", "item != NULL");
         return nullptr;
     }
-    auto result = pg_.execute(
-        driver,
+    return catalog_.indexes(
+        driver, item,
         "SELECT ix.relname AS index_name,upper(am.amname)AS index_algorithm,indisunique AS "
         "is_unique,pg_get_indexdef(indexrelid)AS index_definition,REPLACE(regexp_replace(regexp_replace(pg_get_"
         "indexdef(indexrelid),' WHERE .+',''),'.*\\((.*)\\)','\\1'),' ','')AS column_name,CASE WHEN position(' "
@@ -499,12 +408,7 @@ SQLProtocol::ResultPtr PostgreSQLDriver::fetch_index(const DriverPtr& driver, co
         "','')ELSE'' END AS condition,pg_catalog.obj_description(i.indexrelid,'pg_class')AS COMMENT FROM "
         "pg_index i JOIN pg_class t ON t.oid=i.indrelid JOIN pg_class ix ON ix.oid=i.indexrelid JOIN "
         "pg_namespace n ON t.relnamespace=n.oid JOIN pg_am AS am ON ix.relam=am.oid WHERE t.relname=" +
-            literal(item->name) + " AND n.nspname=" + literal(item->schema) + ";",
-        false);
-    if (result->columns)
-        result->columns = std::make_shared<SQLColumnList>(SQLHelper::filter_columns(*result->columns, {"index_definition"}));
-    result->item = item;
-    return result;
+            literal(item->name) + " AND n.nspname=" + literal(item->schema) + ";");
 }
 
 std::vector<std::shared_ptr<SQLCheck>> PostgreSQLDriver::table_checks(const DriverPtr& driver, const ItemPtr& item)
@@ -513,26 +417,7 @@ std::vector<std::shared_ptr<SQLCheck>> PostgreSQLDriver::table_checks(const Driv
         OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::table_checks", "item != NULL");
         return {};
     }
-    const std::string table =
-        "(quote_ident(" + literal(item->schema) + ")||'.'||quote_ident(" + literal(item->name) + "))::regclass";
-    auto result = pg_.execute(
-        driver,
-        "SELECT c.conname AS check_name,pg_get_constraintdef(c.oid) AS definition,(SELECT "
-        "array_to_json(array_agg(a.attname ORDER BY a.attnum))::text FROM pg_attribute a WHERE a.attrelid=c.conrelid "
-        "AND a.attnum=ANY(c.conkey)) AS column_names FROM pg_constraint c WHERE c.contype='c' AND c.conrelid=" +
-            table + " ORDER BY c.conname;",
-        false);
-    std::vector<std::shared_ptr<SQLCheck>> checks;
-    if (result->status != SQL_RESULT_STATUS_OK)
-        return checks;
-    for (const auto& row : rows_of(result)) {
-        const auto name = row->raw_name("check_name");
-        if (!name)
-            continue;
-        checks.push_back(SQLCheck::create(*name, SQLCheck::names_from_json(row->raw_name("column_names")),
-                                          text(row, "definition"), false));
-    }
-    return checks;
+    return catalog_.checks(driver, item);
 }
 
 SQLStatementList PostgreSQLDriver::fetch_definition(const ItemPtr& item)
@@ -558,58 +443,20 @@ SQLStatementList PostgreSQLDriver::fetch_definition(const ItemPtr& item)
                             "information_schema.columns WHERE table_name=" +
                 literal(item->name) + " AND table_schema=" + literal(item->schema) + ";",
             false);
-        if (result->status != SQL_RESULT_STATUS_OK || rows_of(result).empty() || !result->columns ||
-            result->columns->empty())
+        const std::string script = catalog_.table_script(item, result);
+        if (script.empty())
             return {};
-        const SQLRowList rows = SQLResult::sort(*result->rows, result->columns->front(), 1);
-        const std::string table = name_for_query(item);
-        std::vector<std::string> sequences;
-        std::vector<std::string> lines;
-        std::vector<std::string> comments;
-        for (const auto& row : rows) {
-            const auto column_default = row->raw_name("column_default");
-            if (column_default && column_default->size() >= 21 && column_default->rfind("nextval('", 0) == 0 &&
-                column_default->compare(column_default->size() - 12, 12, "'::regclass)") == 0)
-                sequences.push_back("CREATE SEQUENCE IF NOT EXISTS " +
-                                    column_default->substr(9, column_default->size() - 21) + ";");
-            std::string line = "    " + add_double_quote(text(row, "column_name")) + " " + text(row, "data_type");
-            if (upper(text(row, "is_nullable")) == "NO")
-                line += " NOT NULL";
-            if (column_default)
-                line += " DEFAULT " + *column_default;
-            lines.push_back(line);
-            if (auto comment = row->raw_name("comment"))
-                comments.push_back("COMMENT ON COLUMN " + table + "." + add_double_quote(text(row, "column_name")) +
-                                   " IS " + literal(*comment) + ";");
-        }
-        if (item->primary && !item->primary->val().empty())
-            lines.push_back("    PRIMARY KEY (" + Utils::join(SQLHelper::add_quotes(item->primary->val()), ",") + ")");
-        std::string definition =
-            "-- This script only contains the table creation statements and does not fully represent the table "
-            "in database. It's still missing: indices, triggers. Do not use it as backup.\n\n";
-        if (!sequences.empty())
-            definition += "-- Sequences\n" + Utils::join(sequences, "\n") + "\n\n";
-        definition += "-- Table Definition\nCREATE TABLE " + table + " (\n" + Utils::join(lines, ",\n") + "\n);";
-        if (!comments.empty())
-            definition += "\n\n-- Column Comments\n" + Utils::join(comments, "\n");
-        return {definition};
+        return {script};
     }
     case SQL_ITEM_TYPE_VIEW:
     case SQL_ITEM_TYPE_MATERIALIZED_VIEW: {
-        auto result = pg_.execute(driver, "select pg_get_viewdef(" + literal(name_for_query(item)) + "::regclass);",
-                                  false);
-        if (rows_of(result).size() != 1)
-            return {};
-        return {text(rows_of(result).front(), 0u)};
+        return catalog_.single_text(driver, "select pg_get_viewdef(" + literal(name_for_query(item)) + "::regclass);");
     }
     case SQL_ITEM_TYPE_PROCEDURE:
     case SQL_ITEM_TYPE_FUNCTION: {
         if (item->oid.empty() || item->oid.find_first_not_of("0123456789") != std::string::npos)
             return {};
-        auto result = pg_.execute(driver, "SELECT pg_get_functiondef(" + item->oid + ") AS create_function;", false);
-        if (rows_of(result).size() != 1)
-            return {};
-        return {text(rows_of(result).front(), 0u)};
+        return catalog_.single_text(driver, "SELECT pg_get_functiondef(" + item->oid + ") AS create_function;");
     }
     case SQL_ITEM_TYPE_SEQUENCE:
     case SQL_ITEM_TYPE_USER_DEFINED: {

@@ -54,21 +54,9 @@ SQLProtocol::ResultPtr PostgreSQLDriver::format_structure(const DriverPtr&, cons
         OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::format_structure", "item != NULL && result != NULL");
         return result;
     }
+    PGCatalog::shape_structure(result, item,
+                               {"numeric_precision", "numeric_scale", "datetime_precision", "data_length"});
     const SQLRowList rows = result->rows.value_or(SQLRowList{});
-    for (const auto& row : rows) {
-        if (row->raw_name("data_type") != "numeric")
-            continue;
-        const auto precision = row->raw_name("numeric_precision");
-        const auto scale = row->raw_name("numeric_scale");
-        if (precision && scale)
-            row->set_data("data_type", "numeric(" + *precision + "," + *scale + ")");
-    }
-
-    if (result->columns) {
-        result->columns = std::make_shared<SQLColumnList>(SQLHelper::filter_columns(
-            *result->columns, {"numeric_precision", "numeric_scale", "datetime_precision", "data_length"}));
-    }
-    result->item = item;
 
     for (const auto& row : rows) {
         if (!row->column_by_name("foreign_key"))
