@@ -170,6 +170,52 @@ std::string PGStatementBuilder::like_escaped(const std::string& text)
     return out;
 }
 
+std::vector<std::string> PGStatementBuilder::list_items(const std::string& text)
+{
+    std::vector<std::string> items;
+    std::string current;
+    bool quoted = false;
+    auto finish = [&] {
+        std::string item = quoted ? current : std::string(Utils::trim_ascii(current));
+        if (quoted || !item.empty())
+            items.push_back(std::move(item));
+        current.clear();
+        quoted = false;
+    };
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '\'' && !quoted && Utils::trim_ascii(current).empty()) {
+            current.clear();
+            for (++i; i < text.size(); ++i) {
+                if (text[i] == '\'') {
+                    if (i + 1 < text.size() && text[i + 1] == '\'') {
+                        current += '\'';
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                current += text[i];
+            }
+            quoted = true;
+            // Anything after the closing quote is not part of the value.
+            while (i < text.size() && text[i] != ',')
+                ++i;
+            continue;
+        }
+        if (c == ',') {
+            finish();
+            ++i;
+            continue;
+        }
+        current += c;
+        ++i;
+    }
+    finish();
+    return items;
+}
+
 // ---- Filter conditions -------------------------------------------------------
 
 std::vector<std::string> PGStatementBuilder::get_operators()
@@ -196,6 +242,39 @@ std::string PGStatementBuilder::get_condition(const std::string& column, const s
         return name + " IS " + op;
     // The list and the bounds are SQL as typed; text that is more than one
     // expression goes in as a literal, which the server refuses.
+    auto value_literal = [this](const std::string& item) {
+        return is_plain_number(item) ? item : literal(item);
+    };
+    if (dialect_.literal_lists && (op == "IN" || op == "NOT IN")) {
+        std::string list(Utils::trim_ascii(value));
+        if (list.size() >= 2 && list.front() == '(' && list.back() == ')')
+            list = list.substr(1, list.size() - 2);
+        std::vector<std::string> literals;
+        for (const auto& item : list_items(list))
+            literals.push_back(value_literal(item));
+        return name + " " + op + " (" + Utils::join(literals, ", ") + ")";
+    }
+    if (dialect_.literal_lists && (op == "BETWEEN" || op == "NOT BETWEEN")) {
+        // The two bounds around the first AND that stands between them.
+        const std::string text(Utils::trim_ascii(value));
+        const std::string upper = Utils::ascii_upper(text);
+        size_t at = std::string::npos;
+        for (size_t i = upper.find("AND"); i != std::string::npos; i = upper.find("AND", i + 1)) {
+            const bool alone = i > 0 && std::isspace(static_cast<unsigned char>(upper[i - 1])) && i + 3 < upper.size()
+                && std::isspace(static_cast<unsigned char>(upper[i + 3]));
+            if (alone) {
+                at = i;
+                break;
+            }
+        }
+        if (at == std::string::npos)
+            return name + " " + op + " " + literal(value) + " AND " + literal(value);
+        auto bound = [&](const std::string& part) {
+            const auto items = list_items(std::string(Utils::trim_ascii(part)));
+            return value_literal(items.size() == 1 ? items.front() : std::string(Utils::trim_ascii(part)));
+        };
+        return name + " " + op + " " + bound(text.substr(0, at)) + " AND " + bound(text.substr(at + 3));
+    }
     if (op == "IN" || op == "NOT IN") {
         std::string list(Utils::trim_ascii(value));
         if (!(list.size() >= 1 && list.front() == '(' && list.back() == ')'))

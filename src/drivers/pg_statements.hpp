@@ -41,6 +41,10 @@ public:
         bool like_escapes_wildcards = false;
         // A table row marked for it is addressed by (tableoid, ctid).
         bool row_identity = true;
+        // IN lists and BETWEEN bounds are values, each written as a
+        // literal (a number bare); else they are SQL as typed, kept to one
+        // expression.
+        bool literal_lists = false;
     };
 
     PGStatementBuilder(PGConnection& connection, Dialect dialect);
@@ -53,6 +57,9 @@ public:
     static std::string edited_name_for_query(const std::shared_ptr<SQLItem>& item);
     // `text` with "%", "_" and "\" each preceded by "\".
     static std::string like_escaped(const std::string& text);
+    // The items of a typed list: split at commas outside single quotes,
+    // trimmed; an item in single quotes stands for the text inside.
+    static std::vector<std::string> list_items(const std::string& text);
 
     // ---- Filters ------------------------------------------------------------
 

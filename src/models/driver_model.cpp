@@ -1,6 +1,7 @@
 #include "models/driver_model.hpp"
 
 #include "drivers/cloudflare_d1_driver.hpp"
+#include "drivers/greenplum_driver.hpp"
 #include "drivers/lib_sql_driver.hpp"
 #include "drivers/pg_connection.hpp"
 #include "drivers/postgresql_driver.hpp"
@@ -203,12 +204,17 @@ std::shared_ptr<SQLProtocol> postgresql(const char*)
     return std::make_shared<Drivers::PostgreSQLDriver>();
 }
 
+std::shared_ptr<SQLProtocol> greenplum(const char*)
+{
+    return std::make_shared<Drivers::GreenplumDriver>();
+}
+
 // The tables a PostgreSQL-protocol result may be bound to, copied here on
 // the main thread for the worker that runs the query (null for others).
 std::shared_ptr<const SQLHelper::LoadedTables> binding_tables(const DriverModel& facade,
                                                               const std::shared_ptr<SQLProtocol>& driver)
 {
-    if (!dynamic_cast<Drivers::PostgreSQLDriver*>(driver.get()))
+    if (!dynamic_cast<Drivers::PostgreSQLDriver*>(driver.get()) && !dynamic_cast<Drivers::GreenplumDriver*>(driver.get()))
         return nullptr;
     return std::make_shared<const SQLHelper::LoadedTables>(SQLHelper::loaded_tables(facade));
 }
@@ -224,7 +230,7 @@ constexpr std::array<DriverChoice, 23> driver_choices = {{
     {"MySQL", unavailable},
     {"MariaDB", unavailable},
     {"PostgreSQL", postgresql},
-    {"Greenplum", unavailable},
+    {"Greenplum", greenplum},
     {"Vertica", unavailable},
     {"DynamoDB", unavailable},
     {"BigQuery", unavailable},
