@@ -23,8 +23,6 @@ namespace Ostrel::Drivers {
 
 namespace {
 
-thread_local const SQLHelper::LoadedTables* current_binding = nullptr;
-
 bool existing_file(const std::optional<std::string>& path)
 {
     return path && !path->empty() && g_file_test(path->c_str(), G_FILE_TEST_EXISTS);
@@ -379,16 +377,8 @@ void PGConnection::populate(const DriverPtr& facade, const ResultPtr& result, co
 {
     if (!facade || !res)
         return;
-    const SQLHelper::LoadedTables* tables = PGBindingScope::current();
-    SQLHelper::LoadedTables own;
-    if (!tables) {
-        // Only the main thread may read the facade's tree itself.
-        if (!g_main_context_is_owner(g_main_context_default()))
-            return;
-        own = SQLHelper::loaded_tables(*facade);
-        tables = &own;
-    }
-    SQLHelper::bind_pg_result(*tables, result, res,
+    // The facade's own tree on the main thread, a copy on a worker.
+    SQLHelper::bind_pg_result(SQLHelper::tables_for_binding(*facade), result, res,
                               [this, facade](const std::string& query) { return execute(facade, query, false); });
 }
 
@@ -737,24 +727,6 @@ std::string PGConnection::portable_literal(const std::string& value)
     if (value.find('\\') == std::string::npos)
         return SQLHelper::add_single_quote(value);
     return escape_string_literal(value);
-}
-
-// ---- Binding scope -------------------------------------------------------------------------
-
-PGBindingScope::PGBindingScope(std::shared_ptr<const SQLHelper::LoadedTables> tables)
-    : previous_(current_binding), tables_(std::move(tables))
-{
-    current_binding = tables_.get();
-}
-
-PGBindingScope::~PGBindingScope()
-{
-    current_binding = previous_;
-}
-
-const SQLHelper::LoadedTables* PGBindingScope::current()
-{
-    return current_binding;
 }
 
 } // namespace Ostrel::Drivers

@@ -167,24 +167,4 @@ private:
     std::unordered_map<Oid, std::string> types_;
 };
 
-// The tables a query on a worker thread may be bound to. The facade takes
-// the copy on the main thread before it hands a query to a worker and makes
-// it current on that worker for the call; PostgreSQL-protocol drivers bind
-// their results against it there. On the main thread the facade's own tree
-// is read directly.
-class PGBindingScope {
-public:
-    explicit PGBindingScope(std::shared_ptr<const SQLHelper::LoadedTables> tables);
-    ~PGBindingScope();
-    PGBindingScope(const PGBindingScope&) = delete;
-    PGBindingScope& operator=(const PGBindingScope&) = delete;
-
-    // The copy current on this thread, or null.
-    static const SQLHelper::LoadedTables* current();
-
-private:
-    const SQLHelper::LoadedTables* previous_;
-    std::shared_ptr<const SQLHelper::LoadedTables> tables_;
-};
-
 } // namespace Ostrel::Drivers

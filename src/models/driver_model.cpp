@@ -5,7 +5,6 @@
 #include "drivers/cloudflare_d1_driver.hpp"
 #include "drivers/greenplum_driver.hpp"
 #include "drivers/lib_sql_driver.hpp"
-#include "drivers/pg_connection.hpp"
 #include "drivers/postgresql_driver.hpp"
 #include "drivers/sql_database.hpp"
 #include "drivers/sql_helper_names.hpp"
@@ -209,16 +208,6 @@ std::shared_ptr<SQLProtocol> postgresql(const char*)
 std::shared_ptr<SQLProtocol> greenplum(const char*)
 {
     return std::make_shared<Drivers::GreenplumDriver>();
-}
-
-// The tables a PostgreSQL-protocol result may be bound to, copied here on
-// the main thread for the worker that runs the query (null for others).
-std::shared_ptr<const SQLHelper::LoadedTables> binding_tables(const DriverModel& facade,
-                                                              const std::shared_ptr<SQLProtocol>& driver)
-{
-    if (!dynamic_cast<Drivers::PostgreSQLDriver*>(driver.get()) && !dynamic_cast<Drivers::GreenplumDriver*>(driver.get()))
-        return nullptr;
-    return std::make_shared<const SQLHelper::LoadedTables>(SQLHelper::loaded_tables(facade));
 }
 
 struct DriverChoice {
@@ -630,11 +619,7 @@ void DriverModel::execute_query(const std::string& query, ResultCallback done)
     }
     auto self = shared_from_this();
     auto slot = std::make_shared<ResultPtr>();
-    auto tables = binding_tables(*this, driver);
-    start_worker([slot, driver, self, query, tables]() {
-                     Drivers::PGBindingScope binding(tables);
-                     *slot = driver->execute_query(self, query);
-                 },
+    start_worker([slot, driver, self, query]() { *slot = driver->execute_query(self, query); },
                  [slot, driver, self, done]() {
                      const ResultPtr result = *slot;
                      self->set_default_error_pos(result);
@@ -665,11 +650,7 @@ void DriverModel::execute_query_stream(const ResultPtr& result, const std::strin
         return;
     }
     auto self = shared_from_this();
-    auto tables = binding_tables(*this, driver);
-    start_worker([driver, self, query, result, tables]() {
-                     Drivers::PGBindingScope binding(tables);
-                     driver->execute_query_async(self, query, result);
-                 },
+    start_worker([driver, self, query, result]() { driver->execute_query_async(self, query, result); },
                  [driver, self, result, done]() {
                      self->set_default_error_pos(result);
                      self->load_chain_meta(driver, result, [self, result, done]() {

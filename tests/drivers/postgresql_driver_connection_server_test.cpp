@@ -347,7 +347,7 @@ TEST(PostgreSQLDriverStatements, ResultsBindToTheirTableOnEveryThread)
     std::shared_ptr<SQLResult> unbound;
     std::thread([&] {
         {
-            Drivers::PGBindingScope scope(tables);
+            SQLHelper::LoadedTablesScope scope(tables);
             on_worker = driver->execute_query(facade, "SELECT * FROM " + schema + ".t");
         }
         unbound = driver->execute_query(facade, "SELECT * FROM " + schema + ".t");
