@@ -5,6 +5,7 @@
 #include "layouts/item_tree_structure_dropdown.hpp"
 #include "layouts/item_tree_view.hpp"
 #include "layouts/sidebar_host.hpp"
+#include "layouts/sidebar_support.hpp"
 #include "layouts/sql_tree_item.hpp"
 #include "models/driver_model.hpp"
 #include "services/setting_service.hpp"
@@ -39,6 +40,7 @@ ItemSourceList::ItemSourceList(SidebarHost& workspace) : workspace_(&workspace)
 ItemSourceList::~ItemSourceList()
 {
     theme_changed_.disconnect();
+    SidebarSupport::detach_list_tree(*this);
 }
 
 void ItemSourceList::refresh_item_appearance(const std::shared_ptr<SourceListExpandableItem>& parent)

@@ -25,6 +25,8 @@ ItemTreeView::ItemTreeView(SidebarHost& workspace, SidebarTabs& tab_view)
 
 ItemTreeView::~ItemTreeView()
 {
+    // Nothing opens while the list goes.
+    item_selected_.disconnect();
     cancel_pending_loads();
     // The rows hold the workspace and the list; break the tree first.
     if (auto root = item_list_.get_root())
