@@ -14,30 +14,10 @@
 #include "models/connection_params.hpp"
 #include "models/driver_model.hpp"
 
-#include <algorithm>
 
 namespace Ostrel::Drivers {
 
 namespace {
-
-// The text before the first `separator`, or all of it.
-std::string cut_at(const std::string& text, const char* separator)
-{
-    const auto at = text.find(separator);
-    return at == std::string::npos ? text : text.substr(0, at);
-}
-
-SQLTransactionResult outcome(const SQLProtocol::ResultPtr& result)
-{
-    if (result && result->status == SQL_RESULT_STATUS_OK)
-        return SQLTransactionResult::success();
-    return SQLTransactionResult::failure(result ? result->message.value_or("") : std::string());
-}
-
-bool whole_number(const std::string& value)
-{
-    return !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
-}
 
 PGStatementBuilder::Dialect greenplum_dialect()
 {
@@ -65,21 +45,7 @@ GreenplumDriver::~GreenplumDriver() = default;
 void GreenplumDriver::init_connection(const Models::ConnectionParams& params)
 {
     // No made-up user: without one libpq takes its own default.
-    pg_.connect(PGConnectSettings::from_params(params, ""));
-    if (get_status() != SQL_DRIVER_STATUS_ACTIVE)
-        return;
-    const auto version = pg_.execute(nullptr, "select version ();", false);
-    if (version->rows && version->rows->size() == 1) {
-        std::string text = version->rows->front()->raw(0).value_or("");
-        text = cut_at(text, " on");
-        text = cut_at(text, "(");
-        text = cut_at(text, ", ");
-        pg_.set_version(text);
-        pg_.set_tls(pg_.tls_protocol());
-    }
-    const auto types = pg_.execute(nullptr, "select oid,typname from pg_type;", false);
-    if (types->rows)
-        pg_.add_types(*types->rows);
+    pg_.connect_and_describe(PGConnectSettings::from_params(params, ""), {" on", "(", ", "});
 }
 
 void GreenplumDriver::close()
@@ -128,17 +94,17 @@ SQLProtocol::ResultPtr GreenplumDriver::execute_query_plain(const DriverPtr& dri
 
 SQLTransactionResult GreenplumDriver::begin_transaction(const DriverPtr& driver)
 {
-    return outcome(pg_.execute(driver, "BEGIN;", false));
+    return pg_.run_transaction_statement(driver, "BEGIN;");
 }
 
 SQLTransactionResult GreenplumDriver::abort_transaction(const DriverPtr& driver)
 {
-    return outcome(pg_.execute(driver, "ROLLBACK;", false));
+    return pg_.run_transaction_statement(driver, "ROLLBACK;");
 }
 
 SQLTransactionResult GreenplumDriver::commit_transaction(const DriverPtr& driver)
 {
-    return outcome(pg_.execute(driver, "COMMIT;", false));
+    return pg_.run_transaction_statement(driver, "COMMIT;");
 }
 
 std::string GreenplumDriver::literal(const std::optional<std::string>& value)
@@ -281,14 +247,9 @@ std::vector<SQLProtocol::ItemPtr> GreenplumDriver::get_function_item(const Drive
         return {};
     }
     const std::string schema = driver->selected_schema ? driver->selected_schema->name : std::string();
-    return catalog_.routines(
-        driver, schema,
-        "SELECT pg_catalog.pg_get_userbyid(p.proowner) as owner,p.oid AS "
-        "oid,pg_get_function_identity_arguments(p.oid)AS args,n.nspname AS function_schema,p.proname AS "
-        "function_name,CASE WHEN p.prokind = 'a'THEN'aggregate'WHEN p.prokind='w'THEN'window'WHEN "
-        "p.prokind='p'THEN'procedure'ELSE'function'END AS function_type FROM pg_catalog.pg_proc p LEFT JOIN "
-        "pg_catalog.pg_namespace n ON n.oid=p.pronamespace WHERE n.nspname=" +
-            literal(schema) + ";");
+    // Greenplum is asked by the routine kind whatever its version says.
+    return catalog_.routines(driver, schema,
+                             PGCatalog::routines_query(PGCatalog::ROUTINE_KIND_VERSION, literal(schema)));
 }
 
 void GreenplumDriver::load_meta(const DriverPtr& driver, const ItemPtr& item)
@@ -297,32 +258,22 @@ void GreenplumDriver::load_meta(const DriverPtr& driver, const ItemPtr& item)
         OSTREL_PRECONDITION_FAILED("GreenplumDriver::load_meta", "item != NULL");
         return;
     }
-    std::vector<std::string> columns;
-    std::string constraint;
-    for (const auto& row : PGCatalog::rows_of(pg_.execute(
-             driver,
-             "SELECT tc.constraint_name as constraint_name, kc.column_name as column_name FROM "
-             "information_schema.table_constraints tc, information_schema.key_column_usage kc WHERE "
-             "tc.constraint_type = 'PRIMARY KEY' AND kc.table_name = tc.table_name AND kc.table_schema = "
-             "tc.table_schema AND kc.constraint_name = tc.constraint_name AND tc.table_schema = " +
-                 literal(item->schema) + " AND tc.table_name = " + literal(item->name) +
-                 " ORDER BY kc.ordinal_position ASC;",
-             false))) {
-        const std::string column = row->raw_name("column_name").value_or("");
-        if (std::find(columns.begin(), columns.end(), column) == columns.end())
-            columns.push_back(column);
-        constraint = row->raw_name("constraint_name").value_or("");
-    }
-    PGCatalog::set_primary(item, columns, constraint);
-
-    const auto oid = PGCatalog::rows_of(pg_.execute(
-        driver,
-        "SELECT p.oid AS oid, p.relname AS table_name, n.nspname as table_schema FROM pg_class AS p JOIN "
-        "pg_namespace AS n ON p.relnamespace=n.oid WHERE n.nspname=" +
-            literal(item->schema) + " AND p.relname=" + literal(item->name) + " AND p.relkind='r';",
-        false));
-    if (oid.size() == 1)
-        item->oid = oid.front()->raw(0).value_or("");
+    PGCatalog::apply_primary(
+        item, pg_.execute(driver,
+                          "SELECT tc.constraint_name as constraint_name, kc.column_name as column_name FROM "
+                          "information_schema.table_constraints tc, information_schema.key_column_usage kc WHERE "
+                          "tc.constraint_type = 'PRIMARY KEY' AND kc.table_name = tc.table_name AND kc.table_schema = "
+                          "tc.table_schema AND kc.constraint_name = tc.constraint_name AND tc.table_schema = " +
+                              literal(item->schema) + " AND tc.table_name = " + literal(item->name) +
+                              " ORDER BY kc.ordinal_position ASC;",
+                          false));
+    PGCatalog::apply_oid(
+        item, pg_.execute(driver,
+                          "SELECT p.oid AS oid, p.relname AS table_name, n.nspname as table_schema FROM pg_class AS p "
+                          "JOIN pg_namespace AS n ON p.relnamespace=n.oid WHERE n.nspname=" +
+                              literal(item->schema) + " AND p.relname=" + literal(item->name) +
+                              " AND p.relkind='r';",
+                          false));
     load_table_foreign_key(item);
 }
 
@@ -399,30 +350,15 @@ SQLProtocol::ResultPtr GreenplumDriver::fetch_structure(const DriverPtr& driver,
     }
     if (item->will_insert)
         return SQLHelper::get_create_structure_result(driver, item);
-    const std::string tail = " FROM information_schema.columns WHERE table_name=" + literal(item->name) +
-                             "AND table_schema=" + literal(item->schema) + ";";
-    std::string query;
-    switch (item->type) {
-    case SQL_ITEM_TYPE_TABLE:
-        query = "SELECT ordinal_position,column_name,udt_name AS "
-                "data_type,numeric_precision,datetime_precision,numeric_scale,character_maximum_length AS "
-                "data_length,is_nullable,column_name as check,column_name as check_constraint,column_default,"
-                "column_name AS foreign_key";
-        if (whole_number(item->oid))
-            query += ",pg_catalog.col_description(" + item->oid + ",ordinal_position) as comment";
-        query += tail;
-        break;
-    case SQL_ITEM_TYPE_VIEW:
-        query = "SELECT ordinal_position,column_name,udt_name AS data_type" + tail;
-        break;
-    case SQL_ITEM_TYPE_MATERIALIZED_VIEW:
-        query = "SELECT attname AS column_name,format_type(atttypid,atttypmod)AS data_type FROM pg_attribute WHERE "
-                "attrelid=" +
-                literal(name_for_query(item)) + "::regclass AND NOT attisdropped AND attnum>0 ORDER BY attnum;";
-        break;
-    default:
-        break;
-    }
+    std::string table_select =
+        "SELECT ordinal_position,column_name,udt_name AS "
+        "data_type,numeric_precision,datetime_precision,numeric_scale,character_maximum_length AS "
+        "data_length,is_nullable,column_name as check,column_name as check_constraint,column_default,"
+        "column_name AS foreign_key";
+    if (PGCatalog::is_whole_number(item->oid))
+        table_select += ",pg_catalog.col_description(" + item->oid + ",ordinal_position) as comment";
+    const std::string query = catalog_.structure_query(
+        item, table_select, "SELECT ordinal_position,column_name,udt_name AS data_type", {});
     auto result = pg_.execute(driver, query, false);
     PGCatalog::shape_structure(
         result, item, {"numeric_precision", "numeric_scale", "datetime_precision", "data_length", "check_constraint"});
@@ -455,7 +391,7 @@ SQLProtocol::ResultPtr GreenplumDriver::fetch_index(const DriverPtr& driver, con
     case SQL_ITEM_TYPE_FUNCTION:
         if (SQLHelper::get_postgres_version_number(pg_.version()) > 8) {
             // The oid goes into the statement bare: only a whole number may.
-            if (whole_number(item->oid))
+            if (PGCatalog::is_whole_number(item->oid))
                 query = "select pg_get_functiondef(" + item->oid + ")AS create_function;";
         } else {
             query = "SELECT p.prosrc as create_function FROM pg_proc p JOIN pg_namespace n ON "
@@ -475,37 +411,7 @@ SQLStatementList GreenplumDriver::fetch_definition(const ItemPtr& item)
         OSTREL_PRECONDITION_FAILED("GreenplumDriver::fetch_definition", "item != NULL");
         return {};
     }
-    const auto driver = item->driver.lock();
-    switch (item->type) {
-    case SQL_ITEM_TYPE_TABLE: {
-        // Without the table's oid from its metadata there is no script.
-        if (!whole_number(item->oid))
-            return {};
-        const auto listing = pg_.execute(
-            driver,
-            "SELECT ordinal_position,column_name,udt_name AS "
-            "data_type,numeric_precision,datetime_precision,numeric_scale,character_maximum_length AS "
-            "data_length,is_nullable,column_default,column_name as foreign_key,pg_catalog.col_description(" +
-                item->oid + ",ordinal_position) as comment,column_name AS \"Create Table\" FROM "
-                            "information_schema.columns WHERE table_name=" +
-                literal(item->name) + " AND table_schema=" + literal(item->schema) + ";",
-            false);
-        const std::string script = catalog_.table_script(item, listing);
-        if (script.empty())
-            return {};
-        return {script};
-    }
-    case SQL_ITEM_TYPE_VIEW:
-    case SQL_ITEM_TYPE_MATERIALIZED_VIEW:
-        return catalog_.single_text(driver, "select pg_get_viewdef(" + literal(name_for_query(item)) + "::regclass);");
-    case SQL_ITEM_TYPE_FUNCTION:
-    case SQL_ITEM_TYPE_PROCEDURE:
-        if (!whole_number(item->oid))
-            return {};
-        return catalog_.single_text(driver, "SELECT pg_get_functiondef(" + item->oid + ") AS create_function;");
-    default:
-        return {};
-    }
+    return catalog_.definition(item->driver.lock(), item);
 }
 
 SQLProtocol::ResultPtr GreenplumDriver::get_process_list(const DriverPtr& driver, const std::vector<std::string>&)
@@ -673,10 +579,7 @@ std::vector<std::string> GreenplumDriver::data_types()
 
 std::string GreenplumDriver::get_type_string(const std::string& type_name)
 {
-    static const std::vector<std::string> numbers = {"int2", "int4", "int8", "numeric", "float4", "float8"};
-    if (std::find(numbers.begin(), numbers.end(), type_name) != numbers.end())
-        return "number";
-    return PGCatalog::lower(type_name);
+    return PGCatalog::is_number_type(type_name) ? "number" : PGCatalog::lower(type_name);
 }
 
 } // namespace Ostrel::Drivers

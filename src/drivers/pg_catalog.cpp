@@ -32,11 +32,6 @@ std::string text(const std::shared_ptr<SQLRow>& row, const std::string& column)
     return row->raw_name(column).value_or("");
 }
 
-bool whole_number(const std::string& value)
-{
-    return !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
-}
-
 } // namespace
 
 int32_t PGCatalog::version_number(const std::string& version)
@@ -52,6 +47,12 @@ int32_t PGCatalog::version_number(const std::string& version)
     char* end = nullptr;
     const long value = std::strtol(start, &end, 10);
     return end == start ? 10 : static_cast<int32_t>(value);
+}
+
+bool PGCatalog::is_number_type(const std::string& type_name)
+{
+    static const std::vector<std::string> numbers = {"int2", "int4", "int8", "numeric", "float4", "float8"};
+    return std::find(numbers.begin(), numbers.end(), type_name) != numbers.end();
 }
 
 std::string PGCatalog::upper(const std::string& text)
@@ -73,6 +74,11 @@ std::string PGCatalog::lower(const std::string& text)
 SQLRowList PGCatalog::rows_of(const ResultPtr& result)
 {
     return result && result->rows ? *result->rows : SQLRowList{};
+}
+
+bool PGCatalog::is_whole_number(const std::string& text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
 // ---- Databases and schemas ------------------------------------------------------------
@@ -150,6 +156,32 @@ std::vector<SQLProtocol::ItemPtr> PGCatalog::routines(const DriverPtr& driver, c
     return SQLItem::sort(items);
 }
 
+std::string PGCatalog::routines_query(int32_t version, const std::string& schema_literal)
+{
+    std::string query;
+    if (version <= 8) {
+        query = "SELECT pg_catalog.pg_get_userbyid(p.proowner) as owner,p.oid AS oid,n.nspname AS "
+                "function_schema,p.proname AS function_name,CASE WHEN p.proisagg THEN'aggregate'WHEN "
+                "p.prorettype='pg_catalog.trigger'::pg_catalog.regtype THEN'trigger'ELSE'function'END AS "
+                "function_type FROM pg_catalog.pg_proc p LEFT JOIN pg_catalog.pg_namespace n ON "
+                "n.oid=p.pronamespace WHERE n.nspname=";
+    } else if (version < ROUTINE_KIND_VERSION) {
+        query = "SELECT pg_catalog.pg_get_userbyid(p.proowner) as owner,p.oid AS "
+                "oid,pg_get_function_identity_arguments(p.oid)AS args,n.nspname AS function_schema,p.proname AS "
+                "function_name,CASE WHEN p.proisagg THEN'aggregate'WHEN p.proiswindow THEN'window'WHEN "
+                "p.prorettype='pg_catalog.trigger'::pg_catalog.regtype THEN'trigger'ELSE'function'END AS "
+                "function_type FROM pg_catalog.pg_proc p LEFT JOIN pg_catalog.pg_namespace n ON "
+                "n.oid=p.pronamespace WHERE n.nspname=";
+    } else {
+        query = "SELECT pg_catalog.pg_get_userbyid(p.proowner) as owner,p.oid AS "
+                "oid,pg_get_function_identity_arguments(p.oid)AS args,n.nspname AS function_schema,p.proname AS "
+                "function_name,CASE WHEN p.prokind = 'a'THEN'aggregate'WHEN p.prokind='w'THEN'window'WHEN "
+                "p.prokind='p'THEN'procedure'ELSE'function'END AS function_type FROM pg_catalog.pg_proc p LEFT "
+                "JOIN pg_catalog.pg_namespace n ON n.oid=p.pronamespace WHERE n.nspname=";
+    }
+    return query + schema_literal + ";";
+}
+
 void PGCatalog::set_primary(const ItemPtr& item, const std::vector<std::string>& columns,
                             const std::string& constraint)
 {
@@ -157,6 +189,26 @@ void PGCatalog::set_primary(const ItemPtr& item, const std::vector<std::string>&
     item->primary = SQLPrimary::create(columns, constraint);
     if (previous && previous->is_modified())
         item->primary->update(previous->last());
+}
+
+void PGCatalog::apply_primary(const ItemPtr& item, const ResultPtr& result)
+{
+    std::vector<std::string> columns;
+    std::string constraint;
+    for (const auto& row : rows_of(result)) {
+        const std::string column = text(row, "column_name");
+        if (std::find(columns.begin(), columns.end(), column) == columns.end())
+            columns.push_back(column);
+        constraint = text(row, "constraint_name");
+    }
+    set_primary(item, columns, constraint);
+}
+
+void PGCatalog::apply_oid(const ItemPtr& item, const ResultPtr& result)
+{
+    const auto rows = rows_of(result);
+    if (rows.size() == 1)
+        item->oid = rows.front()->raw(0).value_or("");
 }
 
 // ---- Rows --------------------------------------------------------------------------------
@@ -219,6 +271,23 @@ SQLProtocol::ResultPtr PGCatalog::count_rows(const DriverPtr& driver, const Item
 }
 
 // ---- Structure ------------------------------------------------------------------------------
+
+std::string PGCatalog::structure_query(const ItemPtr& item, const std::string& table_select,
+                                       const std::string& view_select, const std::string& other_select)
+{
+    if (item->type == SQL_ITEM_TYPE_MATERIALIZED_VIEW)
+        return "SELECT attname AS column_name,format_type(atttypid,atttypmod)AS data_type FROM pg_attribute WHERE "
+               "attrelid=" +
+               connection_.literal(PGStatementBuilder::name_for_query(item)) +
+               "::regclass AND NOT attisdropped AND attnum>0 ORDER BY attnum;";
+    const std::string& select = item->type == SQL_ITEM_TYPE_TABLE  ? table_select
+                                : item->type == SQL_ITEM_TYPE_VIEW ? view_select
+                                                                   : other_select;
+    if (select.empty())
+        return {};
+    return select + " FROM information_schema.columns WHERE table_name=" + connection_.literal(item->name) +
+           "AND table_schema=" + connection_.literal(item->schema) + ";";
+}
 
 void PGCatalog::shape_structure(const ResultPtr& result, const ItemPtr& item, const std::vector<std::string>& hidden)
 {
@@ -321,6 +390,41 @@ SQLStatementList PGCatalog::single_text(const DriverPtr& driver, const std::stri
     return {rows.front()->raw(0).value_or("")};
 }
 
+SQLStatementList PGCatalog::definition(const DriverPtr& driver, const ItemPtr& item)
+{
+    switch (item->type) {
+    case SQL_ITEM_TYPE_TABLE: {
+        // The oid goes into the statement bare: only a whole number may.
+        if (!is_whole_number(item->oid))
+            return {};
+        const auto listing = connection_.execute(
+            driver,
+            "SELECT ordinal_position,column_name,udt_name AS "
+            "data_type,numeric_precision,datetime_precision,numeric_scale,character_maximum_length AS "
+            "data_length,is_nullable,column_default,column_name as foreign_key,pg_catalog.col_description(" +
+                item->oid + ",ordinal_position) as comment,column_name AS \"Create Table\" FROM "
+                            "information_schema.columns WHERE table_name=" +
+                connection_.literal(item->name) + " AND table_schema=" + connection_.literal(item->schema) + ";",
+            false);
+        const std::string script = table_script(item, listing);
+        if (script.empty())
+            return {};
+        return {script};
+    }
+    case SQL_ITEM_TYPE_VIEW:
+    case SQL_ITEM_TYPE_MATERIALIZED_VIEW:
+        return single_text(driver, "select pg_get_viewdef(" +
+                                       connection_.literal(PGStatementBuilder::name_for_query(item)) + "::regclass);");
+    case SQL_ITEM_TYPE_FUNCTION:
+    case SQL_ITEM_TYPE_PROCEDURE:
+        if (!is_whole_number(item->oid))
+            return {};
+        return single_text(driver, "SELECT pg_get_functiondef(" + item->oid + ") AS create_function;");
+    default:
+        return {};
+    }
+}
+
 // ---- Processes --------------------------------------------------------------------------------
 
 SQLProtocol::ResultPtr PGCatalog::process_list(const DriverPtr& driver, int32_t version)
@@ -347,7 +451,7 @@ void PGCatalog::cancel(const DriverPtr& driver, const SQLRowList& rows)
             continue;
         // The pid goes into the statement bare: only a whole number may.
         const auto pid = row->raw_name("pid");
-        if (pid && whole_number(*pid))
+        if (pid && is_whole_number(*pid))
             statements.push_back("SELECT pg_cancel_backend(" + *pid + ");");
     }
     for (const auto& statement : statements)

@@ -36,6 +36,10 @@ public:
     // integer; 10 when there is none.
     static int32_t version_number(const std::string& version);
 
+    // Whether a type name is int2, int4, int8, numeric, float4 or float8
+    // (exact spelling): the types shown as "number".
+    static bool is_number_type(const std::string& type_name);
+
     // A text in upper or lower case (UTF-8).
     static std::string upper(const std::string& text);
     static std::string lower(const std::string& text);
@@ -43,6 +47,9 @@ public:
     // The rows of a result as a list of their own (the result may be a
     // temporary that ends before the rows are read).
     static SQLRowList rows_of(const ResultPtr& result);
+    // Whether `text` is all decimal digits and not empty: only such an oid
+    // or pid goes into a statement bare.
+    static bool is_whole_number(const std::string& text);
 
     std::vector<std::shared_ptr<SQLDatabase>> databases(const DriverPtr& driver);
     ResultPtr create_database(const DriverPtr& driver, const std::string& name);
@@ -58,10 +65,21 @@ public:
     // Functions and procedures of `query`'s rows ("oid", "function_name",
     // "function_type"); aggregates and window functions are left out.
     std::vector<ItemPtr> routines(const DriverPtr& driver, const std::string& schema, const std::string& query);
+    // The routine listing of a schema (its quoted literal) as a server of
+    // major version `version` answers it: up to 8 without window functions,
+    // from 11 by the routine kind (procedures included).
+    static std::string routines_query(int32_t version, const std::string& schema_literal);
+    // The first version whose catalog tells routines by their kind.
+    static constexpr int32_t ROUTINE_KIND_VERSION = 11;
 
     // Replaces the item's key, keeping a staged key change that differs.
     static void set_primary(const ItemPtr& item, const std::vector<std::string>& columns,
                             const std::string& constraint);
+    // set_primary() from the rows of a key listing ("column_name",
+    // "constraint_name"), each column once.
+    static void apply_primary(const ItemPtr& item, const ResultPtr& result);
+    // The item's oid from the first column of a single-row result.
+    static void apply_oid(const ItemPtr& item, const ResultPtr& result);
 
     // SELECT * of the item with the filter, the order (the sort columns, else
     // the primary key) and the page.
@@ -72,6 +90,13 @@ public:
     // it and it lies above the threshold; else the exact count (64-bit).
     ResultPtr count_rows(const DriverPtr& driver, const ItemPtr& item, const ParamPtr& param);
 
+    // The column listing of the item: `table_select` for a table,
+    // `view_select` for a view and `other_select` for anything else, each
+    // followed by the information_schema source of the item's columns; a
+    // materialized view's from pg_attribute. An empty select gives an empty
+    // statement.
+    std::string structure_query(const ItemPtr& item, const std::string& table_select, const std::string& view_select,
+                                const std::string& other_select);
     // "numeric(p,s)" for numeric columns with both, the hidden columns
     // dropped from the list, the item set.
     static void shape_structure(const ResultPtr& result, const ItemPtr& item,
@@ -88,6 +113,10 @@ public:
     std::string table_script(const ItemPtr& item, const ResultPtr& columns);
     // The first column of the single row of `query`; nothing otherwise.
     SQLStatementList single_text(const DriverPtr& driver, const std::string& query);
+    // The creation script of a table (from the oid its metadata gave it),
+    // the definition of a view or materialized view, the source of a
+    // function or procedure; nothing for other items or a missing oid.
+    SQLStatementList definition(const DriverPtr& driver, const ItemPtr& item);
 
     // The active processes (pg_stat_activity from version 9), newest first.
     ResultPtr process_list(const DriverPtr& driver, int32_t version);

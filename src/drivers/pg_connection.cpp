@@ -243,6 +243,23 @@ void PGConnection::connect(const PGConnectSettings& settings)
         PQfinish(old);
 }
 
+void PGConnection::connect_and_describe(const PGConnectSettings& settings,
+                                        std::initializer_list<const char*> version_ends)
+{
+    connect(settings);
+    if (status() != SQL_DRIVER_STATUS_ACTIVE)
+        return;
+    const auto answer = execute(nullptr, "select version ();", false);
+    if (answer->rows && answer->rows->size() == 1) {
+        std::string text = answer->rows->front()->raw(0).value_or("");
+        for (const char* end : version_ends)
+            text = text.substr(0, text.find(end));
+        set_version(text);
+        set_tls(tls_protocol());
+    }
+    load_types();
+}
+
 void PGConnection::open_conninfo(const std::string& conninfo)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
@@ -322,6 +339,13 @@ void PGConnection::add_types(const SQLRowList& rows)
         if (oid && name)
             types_[static_cast<Oid>(std::strtoul(oid->c_str(), nullptr, 10))] = *name;
     }
+}
+
+void PGConnection::load_types()
+{
+    const auto types = execute(nullptr, "select oid,typname from pg_type;", false);
+    if (types->rows)
+        add_types(*types->rows);
 }
 
 std::string PGConnection::type_text(Oid oid) const
@@ -674,6 +698,14 @@ std::optional<SQLProtocol::ResultList> PGConnection::execute_multiple(const Driv
     for (const auto& result : results)
         result->duration = duration;
     return results;
+}
+
+SQLTransactionResult PGConnection::run_transaction_statement(const DriverPtr& facade, const std::string& statement)
+{
+    const auto result = execute(facade, statement, false);
+    if (result && result->status == SQL_RESULT_STATUS_OK)
+        return SQLTransactionResult::success();
+    return SQLTransactionResult::failure(result ? result->message.value_or("") : std::string());
 }
 
 // ---- Literals --------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -92,6 +93,10 @@ public:
     // when the new one failed, so that its error stays readable). Sends no
     // statement.
     void connect(const PGConnectSettings& settings);
+    // connect(), then, when the connection is active, reads the server's
+    // version text (cut before the first of each of `version_ends` in turn),
+    // the TLS protocol and the type names.
+    void connect_and_describe(const PGConnectSettings& settings, std::initializer_list<const char*> version_ends);
     // The same with a complete libpq connection string.
     void open_conninfo(const std::string& conninfo);
     void close();
@@ -119,6 +124,8 @@ public:
     // to the first failing one. Absent without a connection.
     std::optional<SQLProtocol::ResultList> execute_multiple(const DriverPtr& facade,
                                                             const std::vector<std::string>& statements);
+    // Runs BEGIN, COMMIT or ROLLBACK; a failure carries the server's message.
+    SQLTransactionResult run_transaction_statement(const DriverPtr& facade, const std::string& statement);
 
     // ---- Literals -------------------------------------------------------------
 
@@ -142,6 +149,8 @@ public:
     void set_tls(std::string tls);
     // Adds "oid → type name" entries from rows of (oid, typname).
     void add_types(const SQLRowList& rows);
+    // Reads the server's type names and adds them.
+    void load_types();
     // The type text of a result column: "number", "bool", the catalog's
     // name in lower case, or "unknown".
     std::string type_text(Oid oid) const;

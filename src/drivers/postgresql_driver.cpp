@@ -28,20 +28,6 @@ namespace Ostrel::Drivers {
 
 namespace {
 
-// The text before the first `separator`, or all of it.
-std::string cut_at(const std::string& text, const char* separator)
-{
-    const auto at = text.find(separator);
-    return at == std::string::npos ? text : text.substr(0, at);
-}
-
-SQLTransactionResult outcome(const SQLProtocol::ResultPtr& result)
-{
-    if (result && result->status == SQL_RESULT_STATUS_OK)
-        return SQLTransactionResult::success();
-    return SQLTransactionResult::failure(result ? result->message.value_or("") : std::string());
-}
-
 // The leading integer of `text` (optional sign and digits), or `fallback`.
 int32_t leading_integer(const std::string& text, int32_t fallback)
 {
@@ -152,22 +138,7 @@ PostgreSQLDriver::~PostgreSQLDriver() = default;
 
 void PostgreSQLDriver::init_connection(const Models::ConnectionParams& params)
 {
-    pg_.connect(PGConnectSettings::from_params(params, "postgres"));
-    if (get_status() != SQL_DRIVER_STATUS_ACTIVE)
-        return;
-
-    const auto version = pg_.execute(nullptr, "select version ();", false);
-    if (version->rows && version->rows->size() == 1) {
-        std::string text = version->rows->front()->raw(0).value_or("");
-        text = cut_at(text, " on");
-        text = cut_at(text, ", ");
-        text = cut_at(text, " (");
-        pg_.set_version(text);
-        pg_.set_tls(pg_.tls_protocol());
-    }
-    const auto types = pg_.execute(nullptr, "select oid,typname from pg_type;", false);
-    if (types->rows)
-        pg_.add_types(*types->rows);
+    pg_.connect_and_describe(PGConnectSettings::from_params(params, "postgres"), {" on", ", ", " ("});
 }
 
 void PostgreSQLDriver::open_conninfo(const std::string& conninfo)
@@ -231,17 +202,17 @@ SQLProtocol::ResultPtr PostgreSQLDriver::execute_query_plain(const DriverPtr& dr
 
 SQLTransactionResult PostgreSQLDriver::begin_transaction(const DriverPtr& driver)
 {
-    return outcome(pg_.execute(driver, "BEGIN;", false));
+    return pg_.run_transaction_statement(driver, "BEGIN;");
 }
 
 SQLTransactionResult PostgreSQLDriver::abort_transaction(const DriverPtr& driver)
 {
-    return outcome(pg_.execute(driver, "ROLLBACK;", false));
+    return pg_.run_transaction_statement(driver, "ROLLBACK;");
 }
 
 SQLTransactionResult PostgreSQLDriver::commit_transaction(const DriverPtr& driver)
 {
-    return outcome(pg_.execute(driver, "COMMIT;", false));
+    return pg_.run_transaction_statement(driver, "COMMIT;");
 }
 
 // ---- Quoting ---------------------------------------------------------------------------

@@ -142,10 +142,8 @@ public:
     void load_table_foreign_key(const ItemPtr& item) override;
     std::string load_table_foreign_key_query(const ItemPtr& item) override;
     std::string primary_query(const ItemPtr& item);
-    void apply_primary(const ItemPtr& item, const ResultPtr& result);
     // Without a closing semicolon: it also serves as a subquery.
     std::string oid_query(const ItemPtr& item);
-    void apply_oid(const ItemPtr& item, const ResultPtr& result);
     // The foreign keys of the table whose oid `oid_expression` yields.
     static std::string foreign_key_query(const std::string& oid_expression);
     void apply_table_foreign_key(const ItemPtr& item, const ResultPtr& result);

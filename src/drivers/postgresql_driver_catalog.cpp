@@ -172,29 +172,7 @@ std::vector<SQLProtocol::ItemPtr> PostgreSQLDriver::get_table_items_for_schema(c
 
 std::string PostgreSQLDriver::function_listing_query(const std::string& schema)
 {
-    const int32_t version = get_version_number();
-    std::string query;
-    if (version <= 8) {
-        query = "SELECT pg_catalog.pg_get_userbyid(p.proowner) as owner,p.oid AS oid,n.nspname AS "
-                "function_schema,p.proname AS function_name,CASE WHEN p.proisagg THEN'aggregate'WHEN "
-                "p.prorettype='pg_catalog.trigger'::pg_catalog.regtype THEN'trigger'ELSE'function'END AS "
-                "function_type FROM pg_catalog.pg_proc p LEFT JOIN pg_catalog.pg_namespace n ON "
-                "n.oid=p.pronamespace WHERE n.nspname=%s;";
-    } else if (version <= 10) {
-        query = "SELECT pg_catalog.pg_get_userbyid(p.proowner) as owner,p.oid AS "
-                "oid,pg_get_function_identity_arguments(p.oid)AS args,n.nspname AS function_schema,p.proname AS "
-                "function_name,CASE WHEN p.proisagg THEN'aggregate'WHEN p.proiswindow THEN'window'WHEN "
-                "p.prorettype='pg_catalog.trigger'::pg_catalog.regtype THEN'trigger'ELSE'function'END AS "
-                "function_type FROM pg_catalog.pg_proc p LEFT JOIN pg_catalog.pg_namespace n ON "
-                "n.oid=p.pronamespace WHERE n.nspname=%s;";
-    } else {
-        query = "SELECT pg_catalog.pg_get_userbyid(p.proowner) as owner,p.oid AS "
-                "oid,pg_get_function_identity_arguments(p.oid)AS args,n.nspname AS function_schema,p.proname AS "
-                "function_name,CASE WHEN p.prokind = 'a'THEN'aggregate'WHEN p.prokind='w'THEN'window'WHEN "
-                "p.prokind='p'THEN'procedure'ELSE'function'END AS function_type FROM pg_catalog.pg_proc p LEFT "
-                "JOIN pg_catalog.pg_namespace n ON n.oid=p.pronamespace WHERE n.nspname=%s;";
-    }
-    return fill(query, {literal(schema)});
+    return PGCatalog::routines_query(get_version_number(), literal(schema));
 }
 
 std::vector<SQLProtocol::ItemPtr> PostgreSQLDriver::get_function_item(const DriverPtr& driver, const ItemPtr&)
@@ -218,30 +196,10 @@ std::string PostgreSQLDriver::primary_query(const ItemPtr& item)
            " ORDER BY kc.ordinal_position ASC;";
 }
 
-void PostgreSQLDriver::apply_primary(const ItemPtr& item, const ResultPtr& result)
-{
-    std::vector<std::string> columns;
-    std::string constraint;
-    for (const auto& row : rows_of(result)) {
-        const std::string column = text(row, 0u);
-        if (std::find(columns.begin(), columns.end(), column) == columns.end())
-            columns.push_back(column);
-        constraint = text(row, 1u);
-    }
-    PGCatalog::set_primary(item, columns, constraint);
-}
-
 std::string PostgreSQLDriver::oid_query(const ItemPtr& item)
 {
     return "SELECT p.oid FROM pg_class AS p JOIN pg_namespace AS n ON p.relnamespace=n.oid WHERE p.relname=" +
            literal(item->name) + " AND n.nspname=" + literal(item->schema);
-}
-
-void PostgreSQLDriver::apply_oid(const ItemPtr& item, const ResultPtr& result)
-{
-    const auto& rows = rows_of(result);
-    if (rows.size() == 1)
-        item->oid = text(rows.front(), 0u);
 }
 
 std::string PostgreSQLDriver::foreign_key_query(const std::string& oid_expression)
@@ -298,8 +256,8 @@ void PostgreSQLDriver::load_meta(const DriverPtr& driver, const ItemPtr& item)
     }
     if (item->is_meta_loaded)
         return;
-    apply_primary(item, pg_.execute(driver, primary_query(item), false));
-    apply_oid(item, pg_.execute(driver, oid_query(item) + ";", false));
+    PGCatalog::apply_primary(item, pg_.execute(driver, primary_query(item), false));
+    PGCatalog::apply_oid(item, pg_.execute(driver, oid_query(item) + ";", false));
     load_table_foreign_key(item);
 }
 
@@ -312,9 +270,9 @@ std::optional<SQLProtocol::MetaStatementList> PostgreSQLDriver::item_meta_statem
     }
     MetaStatementList statements;
     statements.push_back(
-        SQLMetaStatement::create(primary_query(item), [this, item](const ResultPtr& r) { apply_primary(item, r); }));
+        SQLMetaStatement::create(primary_query(item), [item](const ResultPtr& r) { PGCatalog::apply_primary(item, r); }));
     statements.push_back(
-        SQLMetaStatement::create(oid_query(item) + ";", [this, item](const ResultPtr& r) { apply_oid(item, r); }));
+        SQLMetaStatement::create(oid_query(item) + ";", [item](const ResultPtr& r) { PGCatalog::apply_oid(item, r); }));
     statements.push_back(SQLMetaStatement::create(foreign_key_query("(" + oid_query(item) + ")"),
                                                   [this, item](const ResultPtr& r) { apply_table_foreign_key(item, r); }));
     return statements;
@@ -428,36 +386,10 @@ SQLStatementList PostgreSQLDriver::fetch_definition(const ItemPtr& item)
     }
     const auto driver = item->driver.lock();
     switch (item->type) {
-    case SQL_ITEM_TYPE_TABLE: {
+    case SQL_ITEM_TYPE_TABLE:
         if (item->oid.empty())
-            apply_oid(item, pg_.execute(driver, oid_query(item) + ";", false));
-        // The oid goes into the statement bare: only a whole number may.
-        if (item->oid.empty() || item->oid.find_first_not_of("0123456789") != std::string::npos)
-            return {};
-        auto result = pg_.execute(
-            driver,
-            "SELECT ordinal_position,column_name,udt_name AS "
-            "data_type,numeric_precision,datetime_precision,numeric_scale,character_maximum_length AS "
-            "data_length,is_nullable,column_default,column_name as foreign_key,pg_catalog.col_description(" +
-                item->oid + ",ordinal_position) as comment,column_name AS \"Create Table\" FROM "
-                            "information_schema.columns WHERE table_name=" +
-                literal(item->name) + " AND table_schema=" + literal(item->schema) + ";",
-            false);
-        const std::string script = catalog_.table_script(item, result);
-        if (script.empty())
-            return {};
-        return {script};
-    }
-    case SQL_ITEM_TYPE_VIEW:
-    case SQL_ITEM_TYPE_MATERIALIZED_VIEW: {
-        return catalog_.single_text(driver, "select pg_get_viewdef(" + literal(name_for_query(item)) + "::regclass);");
-    }
-    case SQL_ITEM_TYPE_PROCEDURE:
-    case SQL_ITEM_TYPE_FUNCTION: {
-        if (item->oid.empty() || item->oid.find_first_not_of("0123456789") != std::string::npos)
-            return {};
-        return catalog_.single_text(driver, "SELECT pg_get_functiondef(" + item->oid + ") AS create_function;");
-    }
+            PGCatalog::apply_oid(item, pg_.execute(driver, oid_query(item) + ";", false));
+        break;
     case SQL_ITEM_TYPE_SEQUENCE:
     case SQL_ITEM_TYPE_USER_DEFINED: {
         const auto& statement = item->get_creation_statement();
@@ -466,8 +398,9 @@ SQLStatementList PostgreSQLDriver::fetch_definition(const ItemPtr& item)
         return {};
     }
     default:
-        return {};
+        break;
     }
+    return catalog_.definition(driver, item);
 }
 
 // ---- Sequences ---------------------------------------------------------------------------------

@@ -10,7 +10,6 @@
 #include "drivers/sql_result.hpp"
 #include "utils.hpp"
 
-#include <algorithm>
 
 namespace Ostrel::Drivers {
 
@@ -25,26 +24,15 @@ std::string PostgreSQLDriver::item_structure_query(const ItemPtr& item)
     if (item->type == SQL_ITEM_TYPE_TABLE && item->will_insert)
         return {};
 
-    const std::string tail = " FROM information_schema.columns WHERE table_name=" + literal(item->name)
-        + "AND table_schema=" + literal(item->schema) + ";";
-    switch (item->type) {
-    case SQL_ITEM_TYPE_TABLE:
-        return "SELECT ordinal_position as \"#\",column_name,udt_name AS data_type,numeric_precision,"
-               "datetime_precision,numeric_scale,character_maximum_length AS data_length,is_nullable,"
-               "column_default, '' as foreign_key"
-            + tail;
-    case SQL_ITEM_TYPE_VIEW:
-        return "SELECT ordinal_position as \"#\",column_name,udt_name AS data_type" + tail;
-    case SQL_ITEM_TYPE_MATERIALIZED_VIEW:
-        return "SELECT attname AS column_name,format_type(atttypid,atttypmod)AS data_type FROM pg_attribute "
-               "WHERE attrelid="
-            + literal(name_for_query(item)) + "::regclass AND NOT attisdropped AND attnum>0 ORDER BY attnum;";
-    default:
-        return "SELECT ordinal_position as \"#\",column_name,udt_name AS data_type,numeric_precision,"
-               "datetime_precision,numeric_scale,character_maximum_length AS data_length,is_nullable,"
-               "column_default"
-            + tail;
-    }
+    return catalog_.structure_query(
+        item,
+        "SELECT ordinal_position as \"#\",column_name,udt_name AS data_type,numeric_precision,"
+        "datetime_precision,numeric_scale,character_maximum_length AS data_length,is_nullable,"
+        "column_default, '' as foreign_key",
+        "SELECT ordinal_position as \"#\",column_name,udt_name AS data_type",
+        "SELECT ordinal_position as \"#\",column_name,udt_name AS data_type,numeric_precision,"
+        "datetime_precision,numeric_scale,character_maximum_length AS data_length,is_nullable,"
+        "column_default");
 }
 
 SQLProtocol::ResultPtr PostgreSQLDriver::format_structure(const DriverPtr&, const ItemPtr& item,
@@ -82,10 +70,7 @@ SQLProtocol::ResultPtr PostgreSQLDriver::format_structure(const DriverPtr&, cons
 
 std::string PostgreSQLDriver::get_type_string(const std::string& type_name)
 {
-    static const std::vector<std::string> numbers = {"int2", "int4", "int8", "numeric", "float4", "float8"};
-    if (std::find(numbers.begin(), numbers.end(), type_name) != numbers.end())
-        return "number";
-    return type_name;
+    return PGCatalog::is_number_type(type_name) ? "number" : type_name;
 }
 
 // ---- Statements through the builder ------------------------------------------------

@@ -51,8 +51,7 @@ public:
         open_conninfo(conninfo);
         if (get_status() != SQL_DRIVER_STATUS_ACTIVE)
             return false;
-        if (auto types = execute_query_plain(nullptr, "select oid,typname from pg_type;"); types->rows)
-            pg_.add_types(*types->rows);
+        pg_.load_types();
         return true;
     }
     std::string error() { return get_message(); }
