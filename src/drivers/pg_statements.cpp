@@ -9,6 +9,7 @@
 #include "drivers/pg_sql_text.hpp"
 #include "drivers/sql_check.hpp"
 #include "drivers/sql_helper_conversions.hpp"
+#include "drivers/sql_helper_filters.hpp"
 #include "drivers/sql_helper_foreign_keys.hpp"
 #include "drivers/sql_helper_names.hpp"
 #include "drivers/sql_helper_quoting.hpp"
@@ -170,52 +171,6 @@ std::string PGStatementBuilder::like_escaped(const std::string& text)
     return out;
 }
 
-std::vector<std::string> PGStatementBuilder::list_items(const std::string& text)
-{
-    std::vector<std::string> items;
-    std::string current;
-    bool quoted = false;
-    auto finish = [&] {
-        std::string item = quoted ? current : std::string(Utils::trim_ascii(current));
-        if (quoted || !item.empty())
-            items.push_back(std::move(item));
-        current.clear();
-        quoted = false;
-    };
-    for (size_t i = 0; i < text.size();) {
-        const char c = text[i];
-        if (c == '\'' && !quoted && Utils::trim_ascii(current).empty()) {
-            current.clear();
-            for (++i; i < text.size(); ++i) {
-                if (text[i] == '\'') {
-                    if (i + 1 < text.size() && text[i + 1] == '\'') {
-                        current += '\'';
-                        ++i;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                current += text[i];
-            }
-            quoted = true;
-            // Anything after the closing quote is not part of the value.
-            while (i < text.size() && text[i] != ',')
-                ++i;
-            continue;
-        }
-        if (c == ',') {
-            finish();
-            ++i;
-            continue;
-        }
-        current += c;
-        ++i;
-    }
-    finish();
-    return items;
-}
-
 // ---- Filter conditions -------------------------------------------------------
 
 std::vector<std::string> PGStatementBuilder::get_operators()
@@ -250,7 +205,7 @@ std::string PGStatementBuilder::get_condition(const std::string& column, const s
         if (list.size() >= 2 && list.front() == '(' && list.back() == ')')
             list = list.substr(1, list.size() - 2);
         std::vector<std::string> literals;
-        for (const auto& item : list_items(list))
+        for (const auto& item : SQLHelper::split_value_list(list))
             literals.push_back(value_literal(item));
         return name + " " + op + " (" + Utils::join(literals, ", ") + ")";
     }
@@ -270,7 +225,7 @@ std::string PGStatementBuilder::get_condition(const std::string& column, const s
         if (at == std::string::npos)
             return name + " " + op + " " + literal(value) + " AND " + literal(value);
         auto bound = [&](const std::string& part) {
-            const auto items = list_items(std::string(Utils::trim_ascii(part)));
+            const auto items = SQLHelper::split_value_list(std::string(Utils::trim_ascii(part)));
             return value_literal(items.size() == 1 ? items.front() : std::string(Utils::trim_ascii(part)));
         };
         return name + " " + op + " " + bound(text.substr(0, at)) + " AND " + bound(text.substr(at + 3));

@@ -57,9 +57,6 @@ public:
     static std::string edited_name_for_query(const std::shared_ptr<SQLItem>& item);
     // `text` with "%", "_" and "\" each preceded by "\".
     static std::string like_escaped(const std::string& text);
-    // The items of a typed list: split at commas outside single quotes,
-    // trimmed; an item in single quotes stands for the text inside.
-    static std::vector<std::string> list_items(const std::string& text);
 
     // ---- Filters ------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "models/connection_model.hpp"
 #include "models/driver_model.hpp"
 #include "models/filter_model.hpp"
+#include "utils.hpp"
 
 #include <glib.h>
 
@@ -156,6 +157,52 @@ std::optional<std::string> get_any_column_condition(const std::shared_ptr<SQLIte
     }
     joined += ')';
     return joined;
+}
+
+std::vector<std::string> split_value_list(const std::string& text)
+{
+    std::vector<std::string> items;
+    std::string current;
+    bool quoted = false;
+    auto finish = [&] {
+        std::string item = quoted ? current : std::string(Utils::trim_ascii(current));
+        if (quoted || !item.empty())
+            items.push_back(std::move(item));
+        current.clear();
+        quoted = false;
+    };
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '\'' && !quoted && Utils::trim_ascii(current).empty()) {
+            current.clear();
+            for (++i; i < text.size(); ++i) {
+                if (text[i] == '\'') {
+                    if (i + 1 < text.size() && text[i + 1] == '\'') {
+                        current += '\'';
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                current += text[i];
+            }
+            quoted = true;
+            // Anything after the closing quote is not part of the value.
+            while (i < text.size() && text[i] != ',')
+                ++i;
+            continue;
+        }
+        if (c == ',') {
+            finish();
+            ++i;
+            continue;
+        }
+        current += c;
+        ++i;
+    }
+    finish();
+    return items;
 }
 
 std::string get_order_by_clause(const std::vector<std::string>& quoted_columns, int sort_direction)

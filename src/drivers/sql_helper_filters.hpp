@@ -47,6 +47,14 @@ std::optional<std::string> get_any_column_condition(const std::shared_ptr<SQLIte
                                                     const std::optional<std::string>& op,
                                                     const std::optional<std::string>& val);
 
+// The items of a value list typed for IN or NOT IN ("1, 'a,b', x" gives
+// 1, a,b and x): split at commas outside single quotes and trimmed, blank
+// items left out. An item that begins with a single quote stands for the
+// text up to the closing one (a doubled quote inside stands for one), kept
+// as it is even when blank; anything after the closing quote up to the next
+// comma is dropped.
+std::vector<std::string> split_value_list(const std::string& text);
+
 // " ORDER BY a DESC,b DESC" for direction 0, " ORDER BY a,b" for any other;
 // the columns are already quoted in the driver's dialect.
 std::string get_order_by_clause(const std::vector<std::string>& quoted_columns,

@@ -1,5 +1,6 @@
 #include "drivers/sqlite_dialect.hpp"
 
+#include "drivers/sql_helper_filters.hpp"
 #include "drivers/sql_helper_names.hpp"
 #include "drivers/sql_helper_quoting.hpp"
 #include "drivers/sql_precondition.hpp"
@@ -124,55 +125,6 @@ std::string like_pattern(const std::string& prefix, const std::string& value, co
 
 namespace {
 
-// The items of a typed value list: "1, 'a,b', x" gives 1, a,b and x. Quoted
-// items lose their quotes (a doubled quote inside stands for one).
-std::vector<std::string> list_items(const std::string& text)
-{
-    std::vector<std::string> items;
-    std::string current;
-    bool quoted_item = false;
-    size_t i = 0;
-    auto finish = [&] {
-        const std::string item = quoted_item ? current : strip(current);
-        if (quoted_item || !item.empty())
-            items.push_back(item);
-        current.clear();
-        quoted_item = false;
-    };
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '\'' && strip(current).empty() && !quoted_item) {
-            current.clear();
-            ++i;
-            while (i < text.size()) {
-                if (text[i] == '\'') {
-                    if (i + 1 < text.size() && text[i + 1] == '\'') {
-                        current += '\'';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                current += text[i++];
-            }
-            quoted_item = true;
-            while (i < text.size() && text[i] != ',')
-                ++i; // anything after the closing quote is not part of the value
-            continue;
-        }
-        if (c == ',') {
-            finish();
-            ++i;
-            continue;
-        }
-        current += c;
-        ++i;
-    }
-    finish();
-    return items;
-}
-
 std::string item_literal(const std::string& item, bool was_quoted_allowed)
 {
     (void)was_quoted_allowed;
@@ -223,7 +175,7 @@ std::string filter_condition(const std::shared_ptr<SQLColumn>& col, const std::s
         if (starts_with(v, "(") && ends_with(v, ")"))
             v = v.substr(1, v.size() - 2);
         std::vector<std::string> literals;
-        for (const auto& item : list_items(v))
+        for (const auto& item : SQLHelper::split_value_list(v))
             literals.push_back(item_literal(item, true));
         return name + " " + op + " (" + Utils::join(literals, ", ") + ")";
     }

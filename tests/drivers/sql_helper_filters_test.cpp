@@ -160,5 +160,21 @@ TEST(SQLHelperOrderByTest, DirectionAppliesToEveryColumn)
     EXPECT_EQ(SQLHelper::get_order_by_clause({"\"x y\""}, 7), " ORDER BY \"x y\"");
 }
 
+TEST(SQLHelperValueListTest, SplitsAtCommasOutsideQuotes)
+{
+    using Items = std::vector<std::string>;
+    const std::pair<std::string, Items> cases[] = {
+        {" 1, 2 ,3 ", {"1", "2", "3"}},
+        {"1, , 2,", {"1", "2"}},                  // blank items are left out
+        {"'x, y', it's", {"x, y", "it's"}},       // a quote inside an item is text
+        {"'a''b', ''", {"a'b", ""}},              // doubled quote; a quoted blank stays
+        {"'a' tail, b", {"a", "b"}},              // text after the closing quote is dropped
+        {"  'open", {"open"}},                    // an unclosed quote runs to the end
+        {"", {}},
+    };
+    for (const auto& [text, items] : cases)
+        EXPECT_EQ(SQLHelper::split_value_list(text), items) << text;
+}
+
 } // namespace
 } // namespace Ostrel
