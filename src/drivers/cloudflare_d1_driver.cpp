@@ -388,19 +388,8 @@ std::vector<SQLProtocol::ItemPtr> CloudflareD1Driver::get_table_items_for_schema
         OSTREL_PRECONDITION_FAILED("CloudflareD1Driver::get_table_items_for_schema", "driver != NULL");
         return {};
     }
-    const auto result = execute_internal(
-        driver, "SELECT name, type FROM sqlite_master WHERE type = 'table' OR type = 'view';");
-    SQLItemList items;
-    if (result->status != SQL_RESULT_STATUS_OK || !result->rows)
-        return items;
-    const std::string schema = driver->get_db_name();
-    for (const auto& row : *result->rows) {
-        const std::string type = Utils::ascii_lower(row->raw(1).value_or(""));
-        items.push_back(SQLItem::create(schema, row->raw(0).value_or(""),
-                                        type == "table" ? SQL_ITEM_TYPE_TABLE : SQL_ITEM_TYPE_VIEW, false,
-                                        driver));
-    }
-    return SQLItem::sort(items);
+    const auto result = execute_internal(driver, SQLiteDialect::relations_query());
+    return SQLItem::sort(SQLiteDialect::relation_items(result, driver->get_db_name(), driver));
 }
 
 void CloudflareD1Driver::load_meta(const DriverPtr& driver, const ItemPtr& item)
@@ -409,16 +398,8 @@ void CloudflareD1Driver::load_meta(const DriverPtr& driver, const ItemPtr& item)
         OSTREL_PRECONDITION_FAILED("CloudflareD1Driver::load_meta", !driver ? "driver != NULL" : "item != NULL");
         return;
     }
-    const auto result = execute_internal(driver, "SELECT name FROM pragma_table_info(" + dq(item->name) +
-                                                     ") WHERE pk >= 1 ORDER BY pk ASC;");
-    std::vector<std::string> names;
-    if (result->status == SQL_RESULT_STATUS_OK && result->rows)
-        for (const auto& row : *result->rows)
-            names.push_back(row->raw(0).value_or(""));
-    const auto previous = item->primary;
-    item->primary = SQLPrimary::create(names, "");
-    if (previous && previous->is_modified())
-        item->primary->update(previous->last());
+    SQLiteDialect::apply_primary_key(item,
+                                     execute_internal(driver, SQLiteDialect::primary_key_query(dq(item->name))));
     load_table_foreign_key(item);
 }
 
@@ -428,9 +409,7 @@ std::string CloudflareD1Driver::load_table_foreign_key_query(const ItemPtr& item
         OSTREL_PRECONDITION_FAILED("CloudflareD1Driver::load_table_foreign_key_query", "item != NULL");
         return {};
     }
-    return "SELECT id AS constraint_name,\"table\" AS parent_name,\"to\" AS parent_column,\"from\" AS "
-           "child_column,on_update,on_delete FROM pragma_foreign_key_list(" +
-           sq(item->name) + ");";
+    return SQLiteDialect::foreign_key_list_query(item);
 }
 
 void CloudflareD1Driver::load_table_foreign_key(const ItemPtr& item)
@@ -452,22 +431,7 @@ std::string CloudflareD1Driver::fetch_rows_query(const DriverPtr&, const ItemPtr
                                    !item ? "item != NULL" : "param != NULL");
         return {};
     }
-    std::string query = "SELECT * FROM " + name_for_query(item);
-    if (!param->condition.empty())
-        query += " WHERE " + param->condition;
-    std::vector<std::string> order;
-    if (!param->sort_columns.empty()) {
-        for (const auto& column : param->sort_columns)
-            order.push_back(dq(column));
-        query += SQLHelper::get_order_by_clause(order, param->sort_direction);
-    } else if (item->primary && !item->primary->val().empty()) {
-        for (const auto& column : item->primary->val())
-            order.push_back(dq(column));
-        query += " ORDER BY " + Utils::join(order, ",");
-    }
-    if (!param->unlimited)
-        query += " LIMIT " + std::to_string(param->limit) + " OFFSET " + std::to_string(param->skip);
-    return query + ";";
+    return SQLiteDialect::rows_query(item, param);
 }
 
 SQLProtocol::ResultPtr CloudflareD1Driver::fetch_rows(const DriverPtr& driver, const ItemPtr& item,
@@ -504,10 +468,7 @@ SQLProtocol::ResultPtr CloudflareD1Driver::count_rows(const DriverPtr& driver, c
                                                                              : "param != NULL");
         return nullptr;
     }
-    std::string query = "SELECT COUNT(*) FROM " + name_for_query(item);
-    if (!param->condition.empty())
-        query += " WHERE " + param->condition;
-    auto result = execute_internal(driver, query + ";");
+    auto result = execute_internal(driver, SQLiteDialect::count_query(item, param->condition));
     result->rows_count = 0;
     if (result->status == SQL_RESULT_STATUS_OK && result->rows && result->rows->size() == 1) {
         const auto text = result->rows->front()->raw(0).value_or("0");
@@ -525,14 +486,9 @@ SQLProtocol::ResultPtr CloudflareD1Driver::fetch_structure(const DriverPtr& driv
     }
     if (item->will_insert)
         return SQLHelper::get_create_structure_result(driver, item);
-    const std::string head = "SELECT name AS column_name, TYPE AS data_type, CASE \"notnull\" WHEN 1 THEN "
-                             "'NO' ELSE 'YES' END AS is_nullable";
-    const std::string query =
-        item->type == SQL_ITEM_TYPE_TABLE
-            ? head + ", dflt_value as column_default, '' AS foreign_key FROM pragma_table_info (" +
-                  dq(item->name) + ");"
-            : head + " FROM pragma_table_info (" + dq(item->name) + ");";
-    auto result = execute_internal(driver, query);
+    auto result = execute_internal(driver, item->type == SQL_ITEM_TYPE_TABLE
+                                               ? SQLiteDialect::table_columns_query(dq(item->name))
+                                               : SQLiteDialect::view_columns_query(dq(item->name)));
     result->item = item;
     return result;
 }
@@ -543,11 +499,7 @@ SQLProtocol::ResultPtr CloudflareD1Driver::fetch_index(const DriverPtr& driver, 
         OSTREL_PRECONDITION_FAILED("CloudflareD1Driver::fetch_index", !driver ? "driver != NULL" : "item != NULL");
         return nullptr;
     }
-    auto result = execute_internal(
-        driver, "SELECT il.name AS index_name, CASE il.\"unique\" WHEN 1 THEN 'TRUE' ELSE 'FALSE' END AS "
-                "is_unique, ii.name AS 'column_name' FROM sqlite_master AS m, pragma_index_list (m.name) AS "
-                "il, pragma_index_info (il.name) AS ii WHERE m.name =" +
-                    dq(item->name) + ";");
+    auto result = execute_internal(driver, SQLiteDialect::index_query(dq(item->name)));
     result->item = item;
     return result;
 }
@@ -561,13 +513,7 @@ std::vector<std::shared_ptr<SQLCheck>> CloudflareD1Driver::table_checks(const Dr
         OSTREL_PRECONDITION_FAILED("CloudflareD1Driver::table_checks", !driver ? "driver != NULL" : "item != NULL");
         return {};
     }
-    const auto result = execute_internal(
-        driver, "SELECT sql AS create_statement FROM sqlite_master WHERE type='table' AND name=" +
-                    sq(item->name) + ";");
-    if (result->status != SQL_RESULT_STATUS_OK || !result->rows || result->rows->empty())
-        return {};
-    const auto sql = result->rows->front()->raw(0);
-    return sql ? SQLCheck::parse_create_table(*sql) : std::vector<std::shared_ptr<SQLCheck>>{};
+    return SQLiteDialect::checks_from(execute_internal(driver, SQLiteDialect::create_statement_query(item)));
 }
 
 SQLStatementList CloudflareD1Driver::fetch_definition(const ItemPtr& item)
@@ -576,14 +522,12 @@ SQLStatementList CloudflareD1Driver::fetch_definition(const ItemPtr& item)
         OSTREL_PRECONDITION_FAILED("CloudflareD1Driver::fetch_definition", "item != NULL");
         return {};
     }
-    const auto result =
-        execute_internal(item->get_driver(), "SELECT sql FROM sqlite_master WHERE name=" + sq(item->name) + ";");
-    if (result->status != SQL_RESULT_STATUS_OK || !result->rows || result->rows->size() != 1)
+    const auto result = execute_internal(item->get_driver(), SQLiteDialect::definition_query(item));
+    // An object without a statement of its own has no definition.
+    const auto& rows = SQLiteDialect::answer_rows(result);
+    if (rows.size() == 1 && !rows.front()->raw(0))
         return {};
-    const auto text = result->rows->front()->raw(0);
-    if (!text)
-        return {};
-    return {SQLHelper::semicolon_if_needed(*text)};
+    return SQLiteDialect::definition_from(result);
 }
 
 // ---- Capabilities ------------------------------------------------------------------------

@@ -56,82 +56,15 @@ std::string sq(const std::string& text)
 }
 
 // The SQLite driver's statement builders, their few database reads sent
-// through the libSQL driver. The connection operations are never called.
+// through the libSQL driver.
 class Builders final : public SQLiteDriver {
 public:
     explicit Builders(LibSQLDriver& owner) : owner_(owner) {}
 
-    void close() override {}
-    void init_connection(const Models::ConnectionParams&) override {}
-    bool has_schema() override { return false; }
-    bool has_table_column() override { return true; }
-    std::vector<std::string> get_operators() override { return owner_.get_operators(); }
-    SQLDriverStatus get_status() override { return owner_.get_status(); }
-    std::string get_server_info() override { return owner_.get_server_info(); }
-    std::string get_message() override { return owner_.get_message(); }
     ResultPtr execute_query(const DriverPtr& driver, const std::string& query) override
     {
         return owner_.execute_query(driver, query);
     }
-    void execute_query_async(const DriverPtr& driver, const std::string& query,
-                             const ResultPtr& result) override
-    {
-        owner_.execute_query_async(driver, query, result);
-    }
-    ItemPtr get_item(const DriverPtr& d) override { return owner_.get_item(d); }
-    std::vector<std::shared_ptr<SQLDatabase>> get_databases(const DriverPtr& d) override
-    {
-        return owner_.get_databases(d);
-    }
-    ResultPtr create_database(const DriverPtr& d, const std::string& n) override
-    {
-        return owner_.create_database(d, n);
-    }
-    ResultPtr drop_database(const DriverPtr& d, const std::string& n) override
-    {
-        return owner_.drop_database(d, n);
-    }
-    std::vector<std::shared_ptr<SQLSchema>> get_schemas(const DriverPtr& d) override
-    {
-        return owner_.get_schemas(d);
-    }
-    void change_schema(const DriverPtr&) override {}
-    void load_children(const DriverPtr& d, const ItemPtr& i) override { owner_.load_children(d, i); }
-    std::vector<ItemPtr> get_table_items_for_schema(const DriverPtr& d, const std::string& s) override
-    {
-        return owner_.get_table_items_for_schema(d, s);
-    }
-    void load_meta(const DriverPtr& d, const ItemPtr& i) override { owner_.load_meta(d, i); }
-    void load_table_foreign_key(const ItemPtr& i) override { owner_.load_table_foreign_key(i); }
-    std::string load_table_foreign_key_query(const ItemPtr& i) override
-    {
-        return owner_.load_table_foreign_key_query(i);
-    }
-    ResultPtr fetch_rows(const DriverPtr& d, const ItemPtr& i, const ParamPtr& p) override
-    {
-        return owner_.fetch_rows(d, i, p);
-    }
-    std::string fetch_rows_query(const DriverPtr& d, const ItemPtr& i, const ParamPtr& p) override
-    {
-        return owner_.fetch_rows_query(d, i, p);
-    }
-    std::string fetch_all_rows_query(const ItemPtr& i) override { return owner_.fetch_all_rows_query(i); }
-    ResultPtr count_rows(const DriverPtr& d, const ItemPtr& i, const ParamPtr& p) override
-    {
-        return owner_.count_rows(d, i, p);
-    }
-    ResultPtr fetch_structure(const DriverPtr& d, const ItemPtr& i) override
-    {
-        return owner_.fetch_structure(d, i);
-    }
-    ResultPtr fetch_index(const DriverPtr& d, const ItemPtr& i) override { return owner_.fetch_index(d, i); }
-    SQLTransactionResult begin_transaction(const DriverPtr& d) override { return owner_.begin_transaction(d); }
-    SQLTransactionResult abort_transaction(const DriverPtr& d) override { return owner_.abort_transaction(d); }
-    SQLTransactionResult commit_transaction(const DriverPtr& d) override
-    {
-        return owner_.commit_transaction(d);
-    }
-    SQLStatementList fetch_definition(const ItemPtr& i) override { return owner_.fetch_definition(i); }
 
 private:
     LibSQLDriver& owner_;
@@ -458,17 +391,8 @@ void LibSQLDriver::load_children(const DriverPtr& driver, const ItemPtr& item)
 std::vector<SQLProtocol::ItemPtr> LibSQLDriver::get_table_items_for_schema(const DriverPtr& driver,
                                                                            const std::string&)
 {
-    const std::string schema = schema_name(driver);
-    std::vector<ItemPtr> items;
-    const auto result =
-        execute(nullptr, "SELECT name, type FROM sqlite_master WHERE type = 'table' OR type = 'view';");
-    for (const auto& row : result->rows.value_or(SQLRowList{})) {
-        gchar* upper = g_ascii_strup(row->raw(1).value_or("").c_str(), -1);
-        const bool table = std::string(upper) == "TABLE";
-        g_free(upper);
-        items.push_back(SQLItem::create(schema, row->raw(0).value_or(""),
-                                        table ? SQL_ITEM_TYPE_TABLE : SQL_ITEM_TYPE_VIEW, false, driver));
-    }
+    auto items =
+        SQLiteDialect::relation_items(execute(nullptr, SQLiteDialect::relations_query()), schema_name(driver), driver);
     std::stable_sort(items.begin(), items.end(),
                      [](const ItemPtr& a, const ItemPtr& b) { return lower(a->name) < lower(b->name); });
     return items;
@@ -480,15 +404,7 @@ void LibSQLDriver::load_meta(const DriverPtr&, const ItemPtr& item)
         g_warning("LibSQLDriver::load_meta: item != NULL");
         return;
     }
-    const auto result = execute(nullptr, "SELECT name FROM pragma_table_info(" + sq(item->name) +
-                                             ") WHERE pk >= 1 ORDER BY pk ASC;");
-    std::vector<std::string> names;
-    for (const auto& row : result->rows.value_or(SQLRowList{}))
-        names.push_back(row->raw(0).value_or(""));
-    const auto previous = item->primary;
-    item->primary = SQLPrimary::create(names, "");
-    if (previous && previous->is_modified())
-        item->primary->update(previous->last());
+    SQLiteDialect::apply_primary_key(item, execute(nullptr, SQLiteDialect::primary_key_query(sq(item->name))));
     load_table_foreign_key(item);
 }
 
@@ -498,9 +414,7 @@ std::string LibSQLDriver::load_table_foreign_key_query(const ItemPtr& item)
         g_warning("LibSQLDriver::load_table_foreign_key_query: item != NULL");
         return {};
     }
-    return "SELECT id AS constraint_name,\"table\" AS parent_name,\"to\" AS parent_column,"
-           "\"from\" AS child_column,on_update,on_delete FROM pragma_foreign_key_list(" +
-           sq(item->name) + ");";
+    return SQLiteDialect::foreign_key_list_query(item);
 }
 
 void LibSQLDriver::load_table_foreign_key(const ItemPtr& item)
@@ -571,10 +485,7 @@ SQLProtocol::ResultPtr LibSQLDriver::count_rows(const DriverPtr& driver, const I
         g_warning("LibSQLDriver::count_rows: item != NULL");
         return nullptr;
     }
-    std::string query = "SELECT COUNT(*) FROM " + SQLiteDialect::name_for_query(item);
-    if (param && !param->condition.empty())
-        query += " WHERE " + param->condition;
-    auto result = execute(driver, query + ";");
+    auto result = execute(driver, SQLiteDialect::count_query(item, param ? param->condition : std::string()));
     result->rows_count = 0;
     if (result->status == SQL_RESULT_STATUS_OK && result->rows && result->rows->size() == 1)
         result->rows_count = static_cast<long>(SQLHelper::str_to_long(result->rows->front()->raw(0)));
@@ -589,14 +500,9 @@ SQLProtocol::ResultPtr LibSQLDriver::fetch_structure(const DriverPtr& driver, co
     }
     if (item->will_insert)
         return SQLHelper::get_create_structure_result(driver, item);
-    const std::string head = "SELECT name AS column_name, TYPE AS data_type, CASE \"notnull\" WHEN 1 "
-                             "THEN 'NO' ELSE 'YES' END AS is_nullable";
-    const std::string query =
-        item->type == SQL_ITEM_TYPE_TABLE
-            ? head + ", dflt_value as column_default, '' AS foreign_key FROM pragma_table_info (" +
-                  sq(item->name) + ");"
-            : head + " FROM pragma_table_info (" + dq(item->name) + ");";
-    auto result = execute(driver, query);
+    auto result = execute(driver, item->type == SQL_ITEM_TYPE_TABLE
+                                      ? SQLiteDialect::table_columns_query(sq(item->name))
+                                      : SQLiteDialect::view_columns_query(dq(item->name)));
     result->item = item;
     return result;
 }
@@ -607,11 +513,7 @@ SQLProtocol::ResultPtr LibSQLDriver::fetch_index(const DriverPtr& driver, const 
         g_warning("LibSQLDriver::fetch_index: item != NULL");
         return nullptr;
     }
-    auto result = execute(
-        driver, "SELECT il.name AS index_name, CASE il.\"unique\" WHEN 1 THEN 'TRUE' ELSE 'FALSE' END "
-                "AS is_unique, ii.name AS 'column_name' FROM sqlite_master AS m, pragma_index_list "
-                "(m.name) AS il, pragma_index_info (il.name) AS ii WHERE m.name =" +
-                    sq(item->name) + ";");
+    auto result = execute(driver, SQLiteDialect::index_query(sq(item->name)));
     result->item = item;
     return result;
 }
@@ -624,12 +526,7 @@ std::vector<std::shared_ptr<SQLCheck>> LibSQLDriver::table_checks(const DriverPt
         g_warning("LibSQLDriver::table_checks: item != NULL");
         return {};
     }
-    const auto result = execute(driver, "SELECT sql AS create_statement FROM sqlite_master WHERE "
-                                        "type='table' AND name=" + sq(item->name) + ";");
-    if (result->status != SQL_RESULT_STATUS_OK || !result->rows || result->rows->empty())
-        return {};
-    const auto sql = result->rows->front()->raw(0);
-    return sql ? SQLCheck::parse_create_table(*sql) : std::vector<std::shared_ptr<SQLCheck>>{};
+    return SQLiteDialect::checks_from(execute(driver, SQLiteDialect::create_statement_query(item)));
 }
 
 SQLStatementList LibSQLDriver::fetch_definition(const ItemPtr& item)
@@ -638,11 +535,7 @@ SQLStatementList LibSQLDriver::fetch_definition(const ItemPtr& item)
         g_warning("LibSQLDriver::fetch_definition: item != NULL");
         return {};
     }
-    const auto result =
-        execute(item->driver.lock(), "SELECT sql FROM sqlite_master WHERE name=" + sq(item->name) + ";");
-    if (result->status != SQL_RESULT_STATUS_OK || !result->rows || result->rows->size() != 1)
-        return {};
-    return {SQLHelper::semicolon_if_needed(result->rows->front()->raw(0).value_or(""))};
+    return SQLiteDialect::definition_from(execute(item->driver.lock(), SQLiteDialect::definition_query(item)));
 }
 
 // ---- Capabilities -----------------------------------------------------------------

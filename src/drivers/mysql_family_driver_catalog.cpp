@@ -228,10 +228,7 @@ void MySQLFamilyDriver::apply_primary(const ItemPtr& item, const ResultPtr& resu
         OSTREL_PRECONDITION_FAILED("MySQLFamilyDriver::apply_primary", "item != NULL && _result_ != NULL");
         return;
     }
-    const auto previous = item->primary;
-    item->primary = SQLPrimary::create(column_texts(result, 0), "");
-    if (previous && previous->is_modified())
-        item->primary->update(previous->last());
+    item->primary = SQLPrimary::reloaded(item->primary, column_texts(result, 0), "");
 }
 
 void MySQLFamilyDriver::load_meta(const DriverPtr& driver, const ItemPtr& item)

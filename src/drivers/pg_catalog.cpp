@@ -182,15 +182,6 @@ std::string PGCatalog::routines_query(int32_t version, const std::string& schema
     return query + schema_literal + ";";
 }
 
-void PGCatalog::set_primary(const ItemPtr& item, const std::vector<std::string>& columns,
-                            const std::string& constraint)
-{
-    const auto previous = item->primary;
-    item->primary = SQLPrimary::create(columns, constraint);
-    if (previous && previous->is_modified())
-        item->primary->update(previous->last());
-}
-
 void PGCatalog::apply_primary(const ItemPtr& item, const ResultPtr& result)
 {
     std::vector<std::string> columns;
@@ -201,7 +192,7 @@ void PGCatalog::apply_primary(const ItemPtr& item, const ResultPtr& result)
             columns.push_back(column);
         constraint = text(row, "constraint_name");
     }
-    set_primary(item, columns, constraint);
+    item->primary = SQLPrimary::reloaded(item->primary, columns, constraint);
 }
 
 void PGCatalog::apply_oid(const ItemPtr& item, const ResultPtr& result)

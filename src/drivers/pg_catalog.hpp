@@ -72,11 +72,8 @@ public:
     // The first version whose catalog tells routines by their kind.
     static constexpr int32_t ROUTINE_KIND_VERSION = 11;
 
-    // Replaces the item's key, keeping a staged key change that differs.
-    static void set_primary(const ItemPtr& item, const std::vector<std::string>& columns,
-                            const std::string& constraint);
-    // set_primary() from the rows of a key listing ("column_name",
-    // "constraint_name"), each column once.
+    // The item's key from the rows of a key listing ("column_name",
+    // "constraint_name"), each column once, a staged key change kept.
     static void apply_primary(const ItemPtr& item, const ResultPtr& result);
     // The item's oid from the first column of a single-row result.
     static void apply_oid(const ItemPtr& item, const ResultPtr& result);

@@ -15,6 +15,15 @@ std::shared_ptr<SQLPrimary> SQLPrimary::create(std::vector<std::string> val, std
     return std::make_shared<SQLPrimary>(std::move(val), std::move(constraint));
 }
 
+std::shared_ptr<SQLPrimary> SQLPrimary::reloaded(const std::shared_ptr<SQLPrimary>& previous,
+                                                 std::vector<std::string> val, std::string constraint)
+{
+    auto primary = create(std::move(val), std::move(constraint));
+    if (previous && previous->is_modified())
+        primary->update(previous->last());
+    return primary;
+}
+
 void SQLPrimary::update(std::vector<std::string> val)
 {
     // Order matters: (a, b) and (b, a) are different keys.

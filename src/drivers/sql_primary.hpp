@@ -17,6 +17,10 @@ public:
 
     // A key with `val` committed and nothing staged.
     static std::shared_ptr<SQLPrimary> create(std::vector<std::string> val, std::string constraint);
+    // A key read anew from the database: `val` committed, with the list
+    // that `previous` has staged (when it has one) staged again.
+    static std::shared_ptr<SQLPrimary> reloaded(const std::shared_ptr<SQLPrimary>& previous,
+                                                std::vector<std::string> val, std::string constraint);
 
     // The committed key column names.
     const std::vector<std::string>& val() const { return val_; }

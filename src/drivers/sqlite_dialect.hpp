@@ -120,6 +120,55 @@ SQLStatementList new_view_query(const ItemPtr& item);
 // CREATE [TEMP|TEMPORARY] VIEW statement, else wrapped in CREATE VIEW .. AS.
 SQLStatementList update_view_query(const ItemPtr& item);
 
+// ---- Catalog ---------------------------------------------------------------
+//
+// The statements that read a database's catalog (sqlite_master and the table
+// pragmas) and the readers of their answers. A `table` or `view` argument is
+// the object's name already quoted, as a name or as a string, the way the
+// driver writes it for its service.
+
+// The rows of a successful answer; none for a failed or missing one.
+const SQLRowList& answer_rows(const std::shared_ptr<SQLResult>& answer);
+
+// The tables and views of the database, as rows of (name, type).
+std::string relations_query();
+// The items of a relations_query() answer in its order: a table for the
+// type "table" (in any case), a view for any other.
+SQLItemList relation_items(const std::shared_ptr<SQLResult>& answer, const std::string& schema,
+                           const std::shared_ptr<Models::DriverModel>& driver);
+
+// The names of the table's key columns, in key order.
+std::string primary_key_query(const std::string& table);
+// Gives the item the key of a primary_key_query() answer (no constraint
+// name), keeping a staged key change.
+void apply_primary_key(const ItemPtr& item, const std::shared_ptr<SQLResult>& answer);
+// The table's foreign keys in the columns SQLHelper::foreign_keys_from_result
+// reads.
+std::string foreign_key_list_query(const ItemPtr& item);
+
+// A page of the item's rows: the filter's condition, ordered by the sort
+// columns (else the committed key), limited unless the page is unlimited.
+std::string rows_query(const ItemPtr& item, const std::shared_ptr<SQLQueryParam>& param);
+// The count of the item's rows that meet `condition` (all without one).
+std::string count_query(const ItemPtr& item, const std::string& condition);
+
+// A table's columns with their types, nullability and defaults, and an
+// empty "foreign_key" column.
+std::string table_columns_query(const std::string& table);
+// A view's columns with their types and nullability.
+std::string view_columns_query(const std::string& view);
+// The indexes of the table, one row per indexed column.
+std::string index_query(const std::string& table);
+// The table's CREATE statement, as "create_statement".
+std::string create_statement_query(const ItemPtr& item);
+// The CHECK constraints of a create_statement_query() answer.
+std::vector<std::shared_ptr<SQLCheck>> checks_from(const std::shared_ptr<SQLResult>& answer);
+// The CREATE statement of the item, whatever its kind.
+std::string definition_query(const ItemPtr& item);
+// The statement of a definition_query() answer of exactly one row, ending
+// with ";"; nothing otherwise.
+SQLStatementList definition_from(const std::shared_ptr<SQLResult>& answer);
+
 // ---- Types -----------------------------------------------------------------
 
 std::vector<std::string> data_types();

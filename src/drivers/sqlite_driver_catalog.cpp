@@ -20,7 +20,6 @@
 #include <glib.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <map>
 
 namespace Ostrel::Drivers {
@@ -35,12 +34,6 @@ std::string dq(const std::string& value)
 std::string sq(const std::string& value)
 {
     return SQLHelper::add_single_quote(std::string_view(value));
-}
-
-const SQLRowList& rows_of(const SQLProtocol::ResultPtr& result)
-{
-    static const SQLRowList none;
-    return result && result->status == SQL_RESULT_STATUS_OK && result->rows ? *result->rows : none;
 }
 
 std::string unquoted(const std::string& text)
@@ -127,17 +120,9 @@ std::vector<SQLProtocol::ItemPtr> SQLiteDriver::get_table_items_for_schema(const
         OSTREL_PRECONDITION_FAILED("SQLiteDriver::get_table_items_for_schema", "driver != NULL");
         return {};
     }
-    const auto result = execute(
-        driver, "SELECT name, type FROM sqlite_master WHERE type = 'table' OR type = 'view';", false, {});
+    const auto result = execute(driver, SQLiteDialect::relations_query(), false, {});
     const std::string schema = driver->conn ? driver->conn->get_file_name() : std::string();
-    SQLItemList items;
-    for (const auto& row : rows_of(result)) {
-        const std::string type = upper(row->raw(1).value_or(""));
-        items.push_back(SQLItem::create(schema, row->raw(0).value_or(""),
-                                        type == "TABLE" ? SQL_ITEM_TYPE_TABLE : SQL_ITEM_TYPE_VIEW,
-                                        false, driver));
-    }
-    return SQLItem::sort(items);
+    return SQLItem::sort(SQLiteDialect::relation_items(result, schema, driver));
 }
 
 void SQLiteDriver::load_meta(const DriverPtr& driver, const ItemPtr& item)
@@ -148,17 +133,8 @@ void SQLiteDriver::load_meta(const DriverPtr& driver, const ItemPtr& item)
     }
     if (item->is_meta_loaded)
         return;
-    const auto result = execute(driver,
-                                "SELECT name FROM pragma_table_info(" + dq(item->name) +
-                                    ") WHERE pk >= 1 ORDER BY pk ASC;",
-                                false, {});
-    std::vector<std::string> columns;
-    for (const auto& row : rows_of(result))
-        columns.push_back(row->raw(0).value_or(""));
-    const auto previous = item->primary;
-    item->primary = SQLPrimary::create(std::move(columns), "");
-    if (previous && previous->is_modified())
-        item->primary->update(previous->last());
+    SQLiteDialect::apply_primary_key(
+        item, execute(driver, SQLiteDialect::primary_key_query(dq(item->name)), false, {}));
     load_table_foreign_key(item);
 }
 
@@ -179,7 +155,7 @@ void SQLiteDriver::load_table_foreign_key(const ItemPtr& item)
     }
     const auto result = execute(item->get_driver(), load_table_foreign_key_query(item), false, {});
     std::map<long, std::shared_ptr<SQLForeignKey>> keys;
-    for (const auto& row : rows_of(result)) {
+    for (const auto& row : SQLiteDialect::answer_rows(result)) {
         const auto table = row->raw_name("table");
         const auto from = row->raw_name("from");
         const auto to = row->raw_name("to");
@@ -214,30 +190,7 @@ std::string SQLiteDriver::fetch_rows_query(const DriverPtr& driver, const ItemPt
                                    !driver ? "driver != NULL" : !item ? "item != NULL" : "param != NULL");
         return {};
     }
-    std::string query = "SELECT * FROM " + name_for_query(item);
-    if (!param->condition.empty())
-        query += " WHERE " + param->condition;
-    if (!param->sort_columns.empty()) {
-        std::vector<std::string> quoted;
-        for (const auto& column : param->sort_columns)
-            quoted.push_back(dq(column));
-        query += SQLHelper::get_order_by_clause(quoted, param->sort_direction);
-    } else if (item->primary && !item->primary->val().empty()) {
-        std::vector<std::string> quoted;
-        for (const auto& column : item->primary->val())
-            quoted.push_back(dq(column));
-        std::string joined;
-        for (size_t i = 0; i < quoted.size(); ++i)
-            joined += (i ? "," : "") + quoted[i];
-        query += " ORDER BY " + joined;
-    }
-    if (!param->unlimited) {
-        char limit[64];
-        std::snprintf(limit, sizeof limit, " LIMIT %lu OFFSET %lu",
-                      static_cast<unsigned long>(param->limit), static_cast<unsigned long>(param->skip));
-        query += limit;
-    }
-    return query + ";";
+    return SQLiteDialect::rows_query(item, param);
 }
 
 SQLProtocol::ResultPtr SQLiteDriver::fetch_rows(const DriverPtr& driver, const ItemPtr& item,
@@ -272,12 +225,9 @@ SQLProtocol::ResultPtr SQLiteDriver::count_rows(const DriverPtr& driver, const I
                                    !driver ? "driver != NULL" : !item ? "item != NULL" : "param != NULL");
         return nullptr;
     }
-    std::string query = "SELECT COUNT(*) FROM " + name_for_query(item);
-    if (!param->condition.empty())
-        query += " WHERE " + param->condition;
-    auto result = execute(driver, query + ";", false, {});
+    auto result = execute(driver, SQLiteDialect::count_query(item, param->condition), false, {});
     result->rows_count = 0;
-    const auto& rows = rows_of(result);
+    const auto& rows = SQLiteDialect::answer_rows(result);
     if (rows.size() == 1) {
         // Counts are 64-bit: a table can hold more than 2^31 rows.
         const auto text = rows.front()->raw(0).value_or("");
@@ -299,17 +249,16 @@ SQLProtocol::ResultPtr SQLiteDriver::fetch_structure(const DriverPtr& driver, co
     }
     if (item->will_insert)
         return SQLHelper::get_create_structure_result(driver, item);
-    std::string query;
-    if (item->type == SQL_ITEM_TYPE_TABLE)
-        query = "SELECT name AS column_name, TYPE AS data_type, CASE \"notnull\" WHEN 1 THEN 'NO' "
-                "ELSE 'YES' END AS is_nullable, dflt_value as column_default, \"\" AS foreign_key "
-                "FROM pragma_table_xinfo (" + dq(item->name) + ");";
-    else
-        query = "SELECT name AS column_name, TYPE AS data_type, CASE \"notnull\" WHEN 1 THEN 'NO' "
-                "ELSE 'YES' END AS is_nullable FROM pragma_table_info (" + dq(item->name) + ");";
+    // A table's listing shows its hidden and generated columns too.
+    const std::string query =
+        item->type == SQL_ITEM_TYPE_TABLE
+            ? "SELECT name AS column_name, TYPE AS data_type, CASE \"notnull\" WHEN 1 THEN 'NO' ELSE 'YES' END "
+              "AS is_nullable, dflt_value as column_default, \"\" AS foreign_key FROM pragma_table_xinfo (" +
+                  dq(item->name) + ");"
+            : SQLiteDialect::view_columns_query(dq(item->name));
     auto result = execute(driver, query, false, {});
     result->item = item;
-    for (const auto& row : rows_of(result)) {
+    for (const auto& row : SQLiteDialect::answer_rows(result)) {
         const auto column = row->raw_name("column_name");
         if (!column)
             continue;
@@ -336,12 +285,7 @@ SQLProtocol::ResultPtr SQLiteDriver::fetch_index(const DriverPtr& driver, const 
         OSTREL_PRECONDITION_FAILED("SQLiteDriver::fetch_index", !driver ? "driver != NULL" : "item != NULL");
         return nullptr;
     }
-    auto result = execute(
-        driver,
-        "SELECT il.name AS index_name, CASE il.\"unique\" WHEN 1 THEN 'TRUE' ELSE 'FALSE' END AS "
-        "is_unique, ii.name AS 'column_name' FROM sqlite_master AS m, pragma_index_list (m.name) AS "
-        "il, pragma_index_info (il.name) AS ii WHERE m.name =" + dq(item->name) + ";",
-        false, {});
+    auto result = execute(driver, SQLiteDialect::index_query(dq(item->name)), false, {});
     result->item = item;
     return result;
 }
@@ -353,17 +297,7 @@ std::vector<std::shared_ptr<SQLCheck>> SQLiteDriver::table_checks(const DriverPt
         OSTREL_PRECONDITION_FAILED("SQLiteDriver::table_checks", !driver ? "driver != NULL" : "item != NULL");
         return {};
     }
-    const auto result = execute(driver,
-                                "SELECT sql AS create_statement FROM sqlite_master WHERE type='table' "
-                                "AND name=" + sq(item->name) + ";",
-                                false, {});
-    const auto& rows = rows_of(result);
-    if (rows.empty())
-        return {};
-    const auto statement = rows.front()->raw_name("create_statement");
-    if (!statement)
-        return {};
-    return SQLCheck::parse_create_table(*statement);
+    return SQLiteDialect::checks_from(execute(driver, SQLiteDialect::create_statement_query(item), false, {}));
 }
 
 SQLStatementList SQLiteDriver::fetch_definition(const ItemPtr& item)
@@ -372,13 +306,8 @@ SQLStatementList SQLiteDriver::fetch_definition(const ItemPtr& item)
         OSTREL_PRECONDITION_FAILED("SQLiteDriver::fetch_definition", "item != NULL");
         return {};
     }
-    const auto result = execute(item->get_driver(),
-                                "SELECT sql FROM sqlite_master WHERE name=" + sq(item->name) + ";",
-                                false, {});
-    const auto& rows = rows_of(result);
-    if (rows.size() != 1)
-        return {};
-    return {SQLHelper::semicolon_if_needed(rows.front()->raw(0).value_or(""))};
+    return SQLiteDialect::definition_from(
+        execute(item->get_driver(), SQLiteDialect::definition_query(item), false, {}));
 }
 
 } // namespace Ostrel::Drivers

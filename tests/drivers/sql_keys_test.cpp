@@ -39,6 +39,22 @@ TEST(SQLPrimaryTest, UpdateStagesOnlyADifferentColumnList)
     EXPECT_TRUE(pair->last().empty());
 }
 
+TEST(SQLPrimaryTest, ReloadedKeepsOnlyAStagedChange)
+{
+    EXPECT_EQ(SQLPrimary::reloaded(nullptr, {"id"}, "t_pkey")->val(), (Names {"id"}));
+
+    auto staged = SQLPrimary::create({"id"}, "");
+    staged->update({"id", "code"});
+    auto read = SQLPrimary::reloaded(staged, {"id"}, "t_pkey");
+    EXPECT_EQ(read->constraint(), "t_pkey");
+    EXPECT_EQ(read->last(), (Names {"id", "code"}));
+
+    // A staged list that the database now holds is staged no more.
+    read = SQLPrimary::reloaded(staged, {"id", "code"}, "");
+    EXPECT_FALSE(read->is_modified());
+    EXPECT_FALSE(SQLPrimary::reloaded(SQLPrimary::create({"a"}, ""), {"b"}, "")->is_modified());
+}
+
 TEST(SQLPrimaryTest, ApproveAndDiscard)
 {
     auto key = SQLPrimary::create({"id"}, "");
