@@ -390,49 +390,12 @@ SQLProtocol::ResultPtr SQLiteDriver::execute(const DriverPtr& driver, const std:
                                              const Glib::RefPtr<Gio::Cancellable>& cancellable)
 {
     auto result = SQLResult::create(driver);
-    sqlite3_stmt* stmt = nullptr;
-    {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        const int64_t start = g_get_real_time();
-        result->query = query;
-        if (!connection_) {
-            result->status = SQL_RESULT_STATUS_DISCONNECTED;
-            result->columns = std::make_shared<SQLColumnList>();
-            result->rows = SQLRowList{};
-            result->message = disconnected_message();
-            result->duration = SQLHelper::get_pretty_timer(g_get_real_time() - start);
-            return result;
-        }
-        if (cancellable)
-            sqlite3_progress_handler(connection_, 1000, progress_check, cancellable.get());
-        const sqlite3_int64 total_before = sqlite3_total_changes64(connection_);
-        const int prepared = sqlite3_prepare_v2(connection_, query.c_str(),
-                                                static_cast<int>(query.size()), &stmt, nullptr);
-        signal_query_executed().emit(query);
-        result->message = prepared == SQLITE_OK ? "" : sqlite3_errmsg(connection_);
+    auto read = [&result](sqlite3_stmt* prepared, const std::shared_ptr<SQLColumnList>& columns) {
         int rc = SQLITE_OK;
-        if (prepared == SQLITE_OK && stmt) {
-            result->columns = describe_columns(stmt);
-            result->rows = read_all_rows(stmt, result->columns, rc);
-        } else {
-            result->columns = std::make_shared<SQLColumnList>();
-            result->rows = SQLRowList{};
-        }
-        result->duration = SQLHelper::get_pretty_timer(g_get_real_time() - start);
-        if (prepared == SQLITE_OK && stmt) {
-            result->status = SQL_RESULT_STATUS_OK;
-            if (rc != SQLITE_DONE) {
-                result->status = SQL_RESULT_STATUS_ERROR;
-                result->message = sqlite3_errmsg(connection_);
-            } else if (sqlite3_total_changes64(connection_) != total_before) {
-                result->rows_affected = static_cast<unsigned long>(sqlite3_changes64(connection_));
-            }
-        } else {
-            result->status = SQL_RESULT_STATUS_ERROR;
-        }
-        if (cancellable)
-            sqlite3_progress_handler(connection_, 0, nullptr, nullptr);
-    }
+        result->rows = read_all_rows(prepared, columns, rc);
+        return rc;
+    };
+    sqlite3_stmt* stmt = run_statement(query, result, true, cancellable, read);
     if (result->status == SQL_RESULT_STATUS_OK && populate_result)
         populate(*this, driver, result, query);
     sqlite3_finalize(stmt);
@@ -452,55 +415,71 @@ void SQLiteDriver::execute_query_async(const DriverPtr& driver, const std::strin
 void SQLiteDriver::execute_streamed(const DriverPtr& driver, const std::string& query,
                                     const ResultPtr& result, bool populate_result)
 {
-    sqlite3_stmt* stmt = nullptr;
-    {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        const int64_t start = g_get_real_time();
-        result->query = query;
-        if (!connection_) {
-            result->status = SQL_RESULT_STATUS_DISCONNECTED;
-            result->columns = std::make_shared<SQLColumnList>();
-            result->rows = SQLRowList{};
-            result->message = disconnected_message();
-            result->duration = SQLHelper::get_pretty_timer(g_get_real_time() - start);
-            return;
+    // Each row is announced as it is read; the last one says so.
+    auto read = [&result](sqlite3_stmt* prepared, const std::shared_ptr<SQLColumnList>& columns) {
+        SQLRowBuilder builder(columns);
+        int rc = sqlite3_step(prepared);
+        while (rc == SQLITE_ROW) {
+            auto row = read_row(builder, prepared);
+            rc = sqlite3_step(prepared);
+            if (result->cache_row)
+                result->rows->push_back(row);
+            result->signal_on_receive_row().emit(row, rc != SQLITE_ROW);
         }
-        const sqlite3_int64 total_before = sqlite3_total_changes64(connection_);
-        const int prepared = sqlite3_prepare_v2(connection_, query.c_str(),
-                                                static_cast<int>(query.size()), &stmt, nullptr);
-        result->rows = SQLRowList{};
-        result->message = prepared == SQLITE_OK ? "" : sqlite3_errmsg(connection_);
-        int rc = SQLITE_OK;
-        if (prepared == SQLITE_OK && stmt) {
-            result->columns = describe_columns(stmt);
-            SQLRowBuilder builder(result->columns);
-            rc = sqlite3_step(stmt);
-            while (rc == SQLITE_ROW) {
-                auto row = read_row(builder, stmt);
-                rc = sqlite3_step(stmt);
-                if (result->cache_row)
-                    result->rows->push_back(row);
-                result->signal_on_receive_row().emit(row, rc != SQLITE_ROW);
-            }
-        } else {
-            result->columns = std::make_shared<SQLColumnList>();
-        }
-        result->duration = SQLHelper::get_pretty_timer(g_get_real_time() - start);
-        if (prepared == SQLITE_OK && stmt) {
-            result->status = SQL_RESULT_STATUS_OK;
-            if (rc != SQLITE_DONE) {
-                result->status = SQL_RESULT_STATUS_ERROR;
-                result->message = sqlite3_errmsg(connection_);
-            } else if (sqlite3_total_changes64(connection_) != total_before) {
-                result->rows_affected = static_cast<unsigned long>(sqlite3_changes64(connection_));
-            }
-        } else {
-            result->status = SQL_RESULT_STATUS_ERROR;
-        }
-    }
+        return rc;
+    };
+    sqlite3_stmt* stmt = run_statement(query, result, false, {}, read);
     if (result->status == SQL_RESULT_STATUS_OK && populate_result)
         populate(*this, driver, result, query);
     sqlite3_finalize(stmt);
+}
+
+sqlite3_stmt* SQLiteDriver::run_statement(const std::string& query, const ResultPtr& result, bool announce,
+                                          const Glib::RefPtr<Gio::Cancellable>& cancellable, const RowReader& read)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const int64_t start = g_get_real_time();
+    result->query = query;
+    if (!connection_) {
+        result->status = SQL_RESULT_STATUS_DISCONNECTED;
+        result->columns = std::make_shared<SQLColumnList>();
+        result->rows = SQLRowList{};
+        result->message = disconnected_message();
+        result->duration = SQLHelper::get_pretty_timer(g_get_real_time() - start);
+        return nullptr;
+    }
+    if (cancellable)
+        sqlite3_progress_handler(connection_, 1000, progress_check, cancellable.get());
+    const sqlite3_int64 total_before = sqlite3_total_changes64(connection_);
+    sqlite3_stmt* stmt = nullptr;
+    const int prepared =
+        sqlite3_prepare_v2(connection_, query.c_str(), static_cast<int>(query.size()), &stmt, nullptr);
+    if (announce)
+        signal_query_executed().emit(query);
+    result->rows = SQLRowList{};
+    result->message = prepared == SQLITE_OK ? "" : sqlite3_errmsg(connection_);
+    int rc = SQLITE_OK;
+    if (prepared == SQLITE_OK && stmt) {
+        result->columns = describe_columns(stmt);
+        rc = read(stmt, result->columns);
+    } else {
+        result->columns = std::make_shared<SQLColumnList>();
+    }
+    result->duration = SQLHelper::get_pretty_timer(g_get_real_time() - start);
+    if (prepared == SQLITE_OK && stmt) {
+        result->status = SQL_RESULT_STATUS_OK;
+        if (rc != SQLITE_DONE) {
+            result->status = SQL_RESULT_STATUS_ERROR;
+            result->message = sqlite3_errmsg(connection_);
+        } else if (sqlite3_total_changes64(connection_) != total_before) {
+            result->rows_affected = static_cast<unsigned long>(sqlite3_changes64(connection_));
+        }
+    } else {
+        result->status = SQL_RESULT_STATUS_ERROR;
+    }
+    if (cancellable)
+        sqlite3_progress_handler(connection_, 0, nullptr, nullptr);
+    return stmt;
 }
 
 long SQLiteDriver::get_changes()

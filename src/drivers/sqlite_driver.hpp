@@ -5,6 +5,7 @@
 #include <giomm/cancellable.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -232,10 +233,20 @@ protected:
     virtual bool inserts_defaults_for_copied_row() { return false; }
 
 private:
+    // Steps through a prepared statement's rows; gives the last step's code.
+    using RowReader = std::function<int(sqlite3_stmt*, const std::shared_ptr<SQLColumnList>&)>;
+
     ResultPtr execute(const DriverPtr& driver, const std::string& query, bool populate,
                       const Glib::RefPtr<Gio::Cancellable>& cancellable);
     void execute_streamed(const DriverPtr& driver, const std::string& query,
                           const ResultPtr& result, bool populate);
+    // Runs `query` into `result` under the lock: prepares it (announcing it
+    // when `announce` is set), lets `read` take its rows, and sets the
+    // columns, status, message, duration and changed rows. The statement is
+    // returned for the caller to finalise once the result is populated; null
+    // without one (the result then says why).
+    sqlite3_stmt* run_statement(const std::string& query, const ResultPtr& result, bool announce,
+                                const Glib::RefPtr<Gio::Cancellable>& cancellable, const RowReader& read);
     SQLTransactionResult run_transaction_statement(const DriverPtr& driver, const char* sql);
 
     std::recursive_mutex mutex_;
