@@ -1,5 +1,6 @@
 #include "utils.hpp"
 
+#include "drivers/sql_helper_conversions.hpp"
 #include "logger.hpp"
 #include "services/setting_service.hpp"
 
@@ -283,27 +284,14 @@ std::optional<std::string> Utils::binary_to_hex(const std::vector<uint8_t>& bin)
         g_critical("binary_to_hex: assertion '%s' failed", "bin.length != 0");
         return std::nullopt;
     }
-    static const char digits[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(bin.size() * 2);
-    for (uint8_t byte : bin) {
-        out += digits[byte >> 4];
-        out += digits[byte & 0x0F];
-    }
+    SQLHelper::append_hex(out, std::string_view(reinterpret_cast<const char*>(bin.data()), bin.size()));
     return out;
 }
 
 std::vector<uint8_t> Utils::hex_to_binary(std::string_view s)
 {
-    auto value = [](char c) -> int {
-        int v = g_ascii_xdigit_value(c);
-        return v < 0 ? 0 : v;
-    };
-    std::vector<uint8_t> out(s.size() / 2);
-    for (size_t i = 0; i < out.size(); ++i) {
-        out[i] = static_cast<uint8_t>(16 * value(s[2 * i]) + value(s[2 * i + 1]));
-    }
-    return out;
+    return SQLHelper::get_byte_from_hex(s);
 }
 
 std::string Utils::get_valid_utf8_string_from_bytes(const uint8_t* data, size_t length)

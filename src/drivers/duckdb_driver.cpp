@@ -1,12 +1,12 @@
 #include "drivers/duckdb_driver.hpp"
 
+#include "drivers/sql_helper_conversions.hpp"
 #include "drivers/sql_helper_quoting.hpp"
 #include "drivers/sql_precondition.hpp"
 #include "models/driver_model.hpp"
 
 #include <glib.h>
 
-#include <cstdio>
 
 namespace Ostrel::Drivers {
 
@@ -34,11 +34,7 @@ std::string hex_digits_of(const std::string& val)
             digits += g_ascii_toupper(value[i]);
         return digits;
     }
-    char pair[3];
-    for (unsigned char byte : val) {
-        std::snprintf(pair, sizeof pair, "%02X", byte);
-        digits += pair;
-    }
+    SQLHelper::append_hex(digits, val);
     return digits;
 }
 

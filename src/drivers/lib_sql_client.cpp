@@ -1,6 +1,7 @@
 #include "drivers/lib_sql_client.hpp"
 
 #include "drivers/json_glib_ptr.hpp"
+#include "drivers/sql_helper_conversions.hpp"
 
 #include <glib.h>
 #include <json-glib/json-glib.h>
@@ -329,13 +330,8 @@ std::string LibSQLClient::get_hex_from_base64(const std::string& base64)
         padded += '=';
     gsize length = 0;
     guchar* bytes = g_base64_decode(padded.c_str(), &length);
-    static const char digits[] = "0123456789ABCDEF";
     std::string hex;
-    hex.reserve(length * 2);
-    for (gsize i = 0; i < length; ++i) {
-        hex += digits[bytes[i] >> 4];
-        hex += digits[bytes[i] & 15];
-    }
+    SQLHelper::append_hex(hex, std::string_view(reinterpret_cast<const char*>(bytes), length));
     g_free(bytes);
     return hex;
 }

@@ -1,5 +1,6 @@
 #include "services/connection_exchange.hpp"
 
+#include "drivers/sql_helper_conversions.hpp"
 #include "logger.hpp"
 #include "models/connection_group_model.hpp"
 #include "models/connection_model.hpp"
@@ -47,30 +48,17 @@ void set_text_or_null(JsonObject* object, const char* name, const std::optional<
 
 std::string to_hex(const std::vector<std::uint8_t>& bytes)
 {
-    static const char digits[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(bytes.size() * 2);
-    for (std::uint8_t byte : bytes) {
-        out += digits[byte >> 4];
-        out += digits[byte & 0x0f];
-    }
+    SQLHelper::append_hex(out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     return out;
 }
 
+// The bytes of an even number of hexadecimal digits; nothing for any other text.
 std::optional<std::vector<std::uint8_t>> from_hex(const std::string& text)
 {
-    if (text.size() % 2 != 0)
+    if (!SQLHelper::valid_hex(text))
         return std::nullopt;
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() / 2);
-    for (size_t i = 0; i < text.size(); i += 2) {
-        int high = g_ascii_xdigit_value(text[i]);
-        int low = g_ascii_xdigit_value(text[i + 1]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        out.push_back(static_cast<std::uint8_t>(high * 16 + low));
-    }
-    return out;
+    return SQLHelper::get_byte_from_hex(text);
 }
 
 bool has_member(JsonObject* object, const char* name)

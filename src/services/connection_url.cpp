@@ -1,5 +1,6 @@
 #include "services/connection_url.hpp"
 
+#include "drivers/sql_helper_conversions.hpp"
 #include "drivers/sql_helper_names.hpp"
 #include "services/safe_mode_service.hpp"
 #include "services/setting_service.hpp"
@@ -203,17 +204,15 @@ std::string ConnectionUrl::percent_decode(std::string_view text)
 
 std::string ConnectionUrl::percent_encode(std::string_view text, bool keep_non_ascii)
 {
-    static const char digits[] = "0123456789ABCDEF";
     std::string out;
-    for (char c : text) {
+    for (const char& c : text) {
         const auto byte = static_cast<unsigned char>(c);
         const bool unreserved = g_ascii_isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
         if (unreserved || (keep_non_ascii && byte >= 0x80)) {
             out.push_back(c);
         } else {
             out.push_back('%');
-            out.push_back(digits[byte >> 4]);
-            out.push_back(digits[byte & 0x0F]);
+            SQLHelper::append_hex(out, std::string_view(&c, 1));
         }
     }
     return out;
