@@ -10,6 +10,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,12 +27,36 @@ std::vector<SummaryLine>& summary_lines()
     return lines;
 }
 
+// A value of /proc/self/status in kilobytes ("VmHWM", "VmRSS"); -1 without it.
+long status_kb(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t length = std::strlen(key);
+    while (std::getline(in, line)) {
+        if (line.compare(0, length, key) == 0 && line.size() > length && line[length] == ':')
+            return std::strtol(line.c_str() + length + 1, nullptr, 10);
+    }
+    return -1;
+}
+
 } // namespace
 
 bool add_summary_line(SummaryLine line)
 {
     summary_lines().push_back(std::move(line));
     return true;
+}
+
+PeakGrowth::PeakGrowth()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+    before_kb_ = status_kb("VmRSS");
+}
+
+double PeakGrowth::bytes() const
+{
+    return static_cast<double>(status_kb("VmHWM") - before_kb_) * 1024.0;
 }
 
 } // namespace OstrelBench

@@ -22,4 +22,17 @@ using SummaryLine = std::function<std::optional<std::string>(const CaseTimes& ou
 // initialisers: `static const bool registered = OstrelBench::add_summary_line(...)`.
 bool add_summary_line(SummaryLine line);
 
+// How far this process's peak resident memory rises above its resident
+// memory at the moment the object is made: making it resets the kernel's
+// peak to the current size (Linux).
+class PeakGrowth {
+public:
+    PeakGrowth();
+    // The rise so far, in bytes.
+    double bytes() const;
+
+private:
+    long before_kb_ = 0;
+};
+
 } // namespace OstrelBench

@@ -29,7 +29,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -154,18 +153,6 @@ int run_client()
     return status;
 }
 
-long status_kb(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const size_t length = std::strlen(key);
-    while (std::getline(in, line)) {
-        if (line.compare(0, length, key) == 0 && line.size() > length && line[length] == ':')
-            return std::strtol(line.c_str() + length + 1, nullptr, 10);
-    }
-    return -1;
-}
-
 // Peak resident growth of one complete result, the client's peak resident
 // memory and the size of the rows as text, measured once before any case
 // runs.
@@ -188,11 +175,10 @@ const Memory& memory()
         getrusage(RUSAGE_CHILDREN, &usage);
         m.client = static_cast<double>(usage.ru_maxrss) * 1024.0;
 
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const long before = status_kb("VmRSS");
         {
+            const OstrelBench::PeakGrowth peak;
             auto result = fetch_all();
-            m.ours = static_cast<double>(status_kb("VmHWM") - before) * 1024.0;
+            m.ours = peak.bytes();
             for (const auto& row : *result->rows) {
                 for (uint32_t i = 0; i < 7; ++i) {
                     const auto value = row->stored_view(i);

@@ -18,7 +18,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -123,19 +122,6 @@ inline long run_psql(const std::string& sql)
         std::abort();
     }
     return usage.ru_maxrss;
-}
-
-// A value of /proc/self/status in kilobytes ("VmHWM", "VmRSS").
-inline long status_kb(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const size_t length = std::strlen(key);
-    while (std::getline(in, line)) {
-        if (line.compare(0, length, key) == 0 && line.size() > length && line[length] == ':')
-            return std::strtol(line.c_str() + length + 1, nullptr, 10);
-    }
-    return -1;
 }
 
 } // namespace OstrelPgBench

@@ -46,14 +46,11 @@ Memory& memory()
 {
     static Memory measured = [] {
         workload();
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const long before = status_kb("VmRSS");
-        {
-            auto result = fetch_all();
-            Memory m;
-            m.ours = static_cast<double>(status_kb("VmHWM") - before) * 1024.0;
-            return m;
-        }
+        const OstrelBench::PeakGrowth peak;
+        auto result = fetch_all();
+        Memory m;
+        m.ours = peak.bytes();
+        return m;
     }();
     return measured;
 }

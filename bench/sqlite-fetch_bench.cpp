@@ -24,8 +24,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -106,18 +104,14 @@ std::shared_ptr<SQLResult> fetch_all()
     return result;
 }
 
-long status_kb(const char* key);
-
 const Memory& memory()
 {
     static const Memory measured = [] {
         workload();
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const long before = status_kb("VmRSS");
+        const OstrelBench::PeakGrowth peak;
         auto result = fetch_all();
-        const long peak = status_kb("VmHWM");
         Memory m;
-        m.growth = static_cast<double>(peak - before) * 1024.0;
+        m.growth = peak.bytes();
         for (const auto& row : *result->rows) {
             for (const auto& column : row->columns()) {
                 const auto value = row->stored_view(static_cast<uint32_t>(column->index));
@@ -159,19 +153,6 @@ void peer_cli(benchmark::State& state)
             std::abort();
         }
     }
-}
-
-// A value of /proc/self/status in kilobytes ("VmHWM", "VmRSS").
-long status_kb(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const size_t length = std::strlen(key);
-    while (std::getline(in, line)) {
-        if (line.compare(0, length, key) == 0 && line.size() > length && line[length] == ':')
-            return std::strtol(line.c_str() + length + 1, nullptr, 10);
-    }
-    return -1;
 }
 
 const bool memory_registered = OstrelBench::add_summary_line(

@@ -9,9 +9,8 @@
 #include "models/connection_model.hpp"
 #include "models/driver_model.hpp"
 #include "mysql_server_fixture.hpp"
-#include "services/history_fixture.hpp"
-#include "services/password_service.hpp"
 #include "services/sql_command_service.hpp"
+#include "services/tool_run_fixture.hpp"
 
 #include <glib.h>
 
@@ -20,50 +19,8 @@ namespace {
 
 using Services::SQLCommandService;
 
-class MySQLDumpServer : public HistoryHome {
-protected:
-    void store_password(const std::string& id, const std::string& password)
-    {
-        Services::PasswordService keyring;
-        bool done = false;
-        keyring.store_password_async(id, Services::OSTREL_SERVICES_PASSWORD_SERVICE_KEY_TYPE_DB_PASS, password,
-                                     [&](Glib::RefPtr<Gio::AsyncResult>& result) {
-                                         keyring.store_password_finish(result);
-                                         done = true;
-                                     });
-        ASSERT_TRUE(run_until([&] { return done; }));
-    }
-
-    struct Outcome {
-        std::string output;
-        std::vector<int> completions;
-    };
-
-    template <class Start>
-    Outcome run(Start start)
-    {
-        SQLCommandService service;
-        Outcome outcome;
-        service.signal_command_output().connect([&](const std::string& line) { outcome.output += line; });
-        service.signal_command_completed().connect([&](int status) { outcome.completions.push_back(status); });
-        bool done = false;
-        start(service, [&] { done = true; });
-        EXPECT_TRUE(run_until([&] { return done; }, std::chrono::seconds(120)));
-        return outcome;
-    }
-
-    std::vector<std::string> private_folders() const
-    {
-        std::vector<std::string> found;
-        if (GDir* dir = g_dir_open(g_get_user_runtime_dir(), 0, nullptr)) {
-            while (const gchar* name = g_dir_read_name(dir))
-                if (g_str_has_prefix(name, "ostrel-tool-"))
-                    found.push_back(name);
-            g_dir_close(dir);
-        }
-        return found;
-    }
-};
+// The dump and restore runs of a MySQL connection.
+class MySQLDumpServer : public ToolRunHome {};
 
 TEST_F(MySQLDumpServer, DumpRestoredIntoAFreshDatabaseMatchesTheSource)
 {

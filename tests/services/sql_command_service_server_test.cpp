@@ -1,4 +1,4 @@
-#include "history_fixture.hpp"
+#include "tool_run_fixture.hpp"
 
 #include "../drivers/mysql_test_driver.hpp"
 #include "../drivers/postgresql_test_driver.hpp"
@@ -81,21 +81,8 @@ public:
     }
 };
 
-class DumpRestoreServer : public HistoryHome {
+class DumpRestoreServer : public ToolRunHome {
 protected:
-    // Stores the database password of `id` in the keyring.
-    void store_password(const std::string& id, const std::string& password)
-    {
-        Services::PasswordService keyring;
-        bool done = false;
-        keyring.store_password_async(id, Services::OSTREL_SERVICES_PASSWORD_SERVICE_KEY_TYPE_DB_PASS, password,
-                                     [&](Glib::RefPtr<Gio::AsyncResult>& result) {
-                                         keyring.store_password_finish(result);
-                                         done = true;
-                                     });
-        ASSERT_TRUE(run_until([&] { return done; }));
-    }
-
     // Sends `conn` through the test sshd with key login; the database host
     // and port stay as the SSH server sees them.
     void use_tunnel(const std::shared_ptr<Models::ConnectionModel>& conn)
@@ -163,34 +150,10 @@ protected:
     }
     std::vector<std::shared_ptr<Services::SSHService>> tunnels;
 
-    struct Outcome {
-        std::string output;
-        std::vector<int> completions;
-    };
-    template <class Start>
-    Outcome run(Start start)
+    // Every runner opens its tunnels through make_tunnel().
+    void prepare(SQLCommandService& service) override
     {
-        SQLCommandService service;
         service.tunnel_factory = [this] { return make_tunnel(); };
-        Outcome outcome;
-        service.signal_command_output().connect([&](const std::string& line) { outcome.output += line; });
-        service.signal_command_completed().connect([&](int status) { outcome.completions.push_back(status); });
-        bool done = false;
-        start(service, [&] { done = true; });
-        EXPECT_TRUE(run_until([&] { return done; }, std::chrono::seconds(120)));
-        return outcome;
-    }
-
-    std::vector<std::string> private_folders() const
-    {
-        std::vector<std::string> found;
-        if (GDir* dir = g_dir_open(g_get_user_runtime_dir(), 0, nullptr)) {
-            while (const gchar* name = g_dir_read_name(dir))
-                if (g_str_has_prefix(name, "ostrel-tool-"))
-                    found.push_back(name);
-            g_dir_close(dir);
-        }
-        return found;
     }
 };
 
