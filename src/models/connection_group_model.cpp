@@ -91,11 +91,7 @@ std::shared_ptr<ConnectionGroupModel> ConnectionGroupModel::from_json_object(Jso
 std::shared_ptr<ConnectionGroupModel> ConnectionGroupModel::from_json_string(const std::string& text,
                                                                              std::string* error)
 {
-    JsonObject* object = nullptr;
-    JsonGlib::ParserPtr parser = JsonObjectReader::parse_object(text, object, error);
-    if (!parser)
-        return nullptr;
-    return from_json_object(object);
+    return JsonObjectReader::read_model<ConnectionGroupModel>(text, error);
 }
 
 std::string ConnectionGroupModel::to_json_string() const

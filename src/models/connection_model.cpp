@@ -278,11 +278,7 @@ std::shared_ptr<ConnectionModel> ConnectionModel::from_json_object(JsonObject* o
 std::shared_ptr<ConnectionModel> ConnectionModel::from_json_string(const std::string& text,
                                                                    std::string* error)
 {
-    JsonObject* object = nullptr;
-    JsonGlib::ParserPtr parser = JsonObjectReader::parse_object(text, object, error);
-    if (!parser)
-        return nullptr;
-    return from_json_object(object);
+    return JsonObjectReader::read_model<ConnectionModel>(text, error);
 }
 
 std::string ConnectionModel::build_json(bool for_file) const

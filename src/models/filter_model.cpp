@@ -36,11 +36,7 @@ std::shared_ptr<FilterModel> FilterModel::from_json_object(JsonObject* object)
 std::shared_ptr<FilterModel> FilterModel::from_json_string(const std::string& text,
                                                            std::string* error)
 {
-    JsonObject* object = nullptr;
-    JsonGlib::ParserPtr parser = JsonObjectReader::parse_object(text, object, error);
-    if (!parser)
-        return nullptr;
-    return from_json_object(object);
+    return JsonObjectReader::read_model<FilterModel>(text, error);
 }
 
 std::shared_ptr<FilterModel> FilterModel::clone() const

@@ -21,11 +21,7 @@ std::shared_ptr<ItemOptionModel> ItemOptionModel::from_json_object(JsonObject* o
 std::shared_ptr<ItemOptionModel> ItemOptionModel::from_json_string(const std::string& text,
                                                                    std::string* error)
 {
-    JsonObject* object = nullptr;
-    JsonGlib::ParserPtr parser = JsonObjectReader::parse_object(text, object, error);
-    if (!parser)
-        return nullptr;
-    return from_json_object(object);
+    return JsonObjectReader::read_model<ItemOptionModel>(text, error);
 }
 
 std::string ItemOptionModel::to_json_string() const

@@ -3,6 +3,7 @@
 #include "drivers/json_glib_ptr.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -69,6 +70,18 @@ inline JsonGlib::ParserPtr parse_object(const std::string& text, JsonObject*& ob
     }
     object = json_node_get_object(root);
     return parser;
+}
+
+// The model a text holds: Model::from_json_object() of its root object;
+// null (with `error` saying why) when the text is not a JSON object.
+template <class Model>
+std::shared_ptr<Model> read_model(const std::string& text, std::string* error)
+{
+    JsonObject* object = nullptr;
+    JsonGlib::ParserPtr parser = parse_object(text, object, error);
+    if (!parser)
+        return nullptr;
+    return Model::from_json_object(object);
 }
 
 } // namespace Ostrel::Models::JsonObjectReader

@@ -30,11 +30,7 @@ std::shared_ptr<QueryParamsModel> QueryParamsModel::from_json_object(JsonObject*
 std::shared_ptr<QueryParamsModel> QueryParamsModel::from_json_string(const std::string& text,
                                                                      std::string* error)
 {
-    JsonObject* object = nullptr;
-    JsonGlib::ParserPtr parser = JsonObjectReader::parse_object(text, object, error);
-    if (!parser)
-        return nullptr;
-    return from_json_object(object);
+    return JsonObjectReader::read_model<QueryParamsModel>(text, error);
 }
 
 std::shared_ptr<QueryParamsModel> QueryParamsModel::clone() const

@@ -16,24 +16,9 @@ bool RestoreParamsModel::init(std::shared_ptr<DriverModel> driver_,
                               const std::optional<std::string>& extra_args_, bool use_ssh_,
                               const std::optional<std::string>& client_version_, bool gzip_)
 {
-    if (!ToolParamsCheck::all_present("RestoreParamsModel::init", driver_.get(), conn_model_.get(),
-                                      database_.get(), host_, port_, password_, infile_path_,
-                                      "infile_path", extra_args_, client_version_))
-        return false;
-
-    *this = RestoreParamsModel();
-    driver = std::move(driver_);
-    conn_model = std::move(conn_model_);
-    database = std::move(database_);
-    host = *host_;
-    port = *port_;
-    password = *password_;
-    infile_path = *infile_path_;
-    extra_args = *extra_args_;
-    use_ssh = use_ssh_;
-    client_version = *client_version_;
-    gzip = gzip_;
-    return true;
+    return ToolParamsCheck::fill(*this, "RestoreParamsModel::init", &RestoreParamsModel::infile_path, "infile_path",
+                                 std::move(driver_), std::move(conn_model_), std::move(database_), host_, port_,
+                                 password_, infile_path_, extra_args_, use_ssh_, client_version_, gzip_);
 }
 
 } // namespace Ostrel::Models

@@ -294,11 +294,7 @@ std::shared_ptr<SettingModel> SettingModel::from_json_object(JsonObject* object)
 std::shared_ptr<SettingModel> SettingModel::from_json_string(const std::string& text,
                                                              std::string* error)
 {
-    JsonObject* object = nullptr;
-    JsonGlib::ParserPtr parser = JsonObjectReader::parse_object(text, object, error);
-    if (!parser)
-        return nullptr;
-    return from_json_object(object);
+    return JsonObjectReader::read_model<SettingModel>(text, error);
 }
 
 std::string SettingModel::to_json_string() const
