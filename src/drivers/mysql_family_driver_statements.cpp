@@ -4,6 +4,7 @@
 
 #include "drivers/mysql_family_driver.hpp"
 
+#include "drivers/sql_helper_new_tables.hpp"
 #include "drivers/sql_item.hpp"
 #include "drivers/sql_precondition.hpp"
 
@@ -138,7 +139,7 @@ SQLProtocol::ItemPtr MySQLFamilyDriver::get_new_item(const DriverPtr& driver, co
 SQLProtocol::ItemPtr MySQLFamilyDriver::get_new_view(const DriverPtr& driver, const std::string& schema,
                                                      const std::string& name)
 {
-    return S::get_new_view(driver, schema, name, "MySQLFamilyDriver::get_new_view");
+    return SQLHelper::new_item(driver, schema, name, SQL_ITEM_TYPE_VIEW, "MySQLFamilyDriver::get_new_view");
 }
 
 SQLStatementList MySQLFamilyDriver::get_new_view_query(const ItemPtr& item)
@@ -170,7 +171,8 @@ SQLProtocol::ItemPtr MySQLFamilyDriver::get_new_function_or_procedure(const Driv
                                                                       const std::string& schema,
                                                                       const std::string& name)
 {
-    return S::get_new_function_or_procedure(driver, schema, name, "MySQLFamilyDriver::get_new_function_or_procedure");
+    return SQLHelper::new_item(driver, schema, name, SQL_ITEM_TYPE_FUNCTION,
+                               "MySQLFamilyDriver::get_new_function_or_procedure");
 }
 
 SQLStatementList MySQLFamilyDriver::get_update_routine_query(const ItemPtr& item)

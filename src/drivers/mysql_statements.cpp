@@ -7,6 +7,7 @@
 #include "drivers/sql_helper_conversions.hpp"
 #include "drivers/sql_helper_foreign_keys.hpp"
 #include "drivers/sql_helper_names.hpp"
+#include "drivers/sql_helper_new_tables.hpp"
 #include "drivers/sql_helper_quoting.hpp"
 #include "drivers/sql_helper_structure_order.hpp"
 #include "drivers/sql_helper_views.hpp"
@@ -1506,40 +1507,7 @@ SQLStatementList get_new_item_query(const ItemPtr& item, const char* operation)
 ItemPtr get_new_item(const DriverPtr& driver, const std::string& schema, const std::string& name,
                      SQLCheckSupport support, const char* operation)
 {
-    if (!driver) {
-        OSTREL_PRECONDITION_FAILED(operation, "driver != NULL");
-        return nullptr;
-    }
-    auto columns = std::make_shared<SQLColumnList>();
-    const char* names[] = {"column_name", "data_type", "is_nullable", "column_default"};
-    for (int32_t i = 0; i < 4; ++i)
-        columns->push_back(SQLColumn::create(names[i], i, 0, 0, "string", "", ""));
-    if (support != SQL_CHECK_SUPPORT_UNSUPPORTED)
-        SQLCheck::add_new_table_column(columns);
-
-    auto item = SQLItem::create(schema, name, SQL_ITEM_TYPE_TABLE, false, driver);
-    item->primary = SQLPrimary::create({}, "");
-    item->primary->update({"id"});
-    item->will_insert = true;
-
-    auto row = SQLRow::create_empty_row(columns);
-    row->will_insert = true;
-    row->update(0, "id");
-    row->update(1, "serial");
-    item->add_insert(row, SQL_ROW_TYPE_STRUCTURE);
-    return item;
-}
-
-ItemPtr get_new_view(const DriverPtr& driver, const std::string& schema, const std::string& name,
-                     const char* operation)
-{
-    if (!driver) {
-        OSTREL_PRECONDITION_FAILED(operation, "driver != NULL");
-        return nullptr;
-    }
-    auto item = SQLItem::create(schema, name, SQL_ITEM_TYPE_VIEW, false, driver);
-    item->will_insert = true;
-    return item;
+    return H::new_table(driver, schema, name, "serial", support != SQL_CHECK_SUPPORT_UNSUPPORTED, operation);
 }
 
 SQLStatementList get_new_view_query(const ItemPtr& item, const char* operation)
@@ -1562,18 +1530,6 @@ SQLStatementList get_update_view_query(const ItemPtr& item, Flavor flavor, const
     if (trim(definition).empty())
         return {};
     return {H::mysql_view_replace_statement(item->schema, item->name, definition, flavor == Flavor::MARIADB)};
-}
-
-ItemPtr get_new_function_or_procedure(const DriverPtr& driver, const std::string& schema, const std::string& name,
-                                      const char* operation)
-{
-    if (!driver) {
-        OSTREL_PRECONDITION_FAILED(operation, "driver != NULL");
-        return nullptr;
-    }
-    auto item = SQLItem::create(schema, name, SQL_ITEM_TYPE_FUNCTION, false, driver);
-    item->will_insert = true;
-    return item;
 }
 
 SQLStatementList get_update_routine_query(const ItemPtr& item, const char* operation)

@@ -220,12 +220,8 @@ SQLStatementList definition_from_result(const SQLItem& item, const ResultPtr& re
 SQLStatementList get_new_item_query(const ItemPtr& item, const char* operation);
 ItemPtr get_new_item(const DriverPtr& driver, const std::string& schema, const std::string& name,
                      SQLCheckSupport support, const char* operation);
-ItemPtr get_new_view(const DriverPtr& driver, const std::string& schema, const std::string& name,
-                     const char* operation);
 SQLStatementList get_new_view_query(const ItemPtr& item, const char* operation);
 SQLStatementList get_update_view_query(const ItemPtr& item, Flavor flavor, const char* operation);
-ItemPtr get_new_function_or_procedure(const DriverPtr& driver, const std::string& schema,
-                                      const std::string& name, const char* operation);
 SQLStatementList get_update_routine_query(const ItemPtr& item, const char* operation);
 
 // SET FOREIGN_KEY_CHECKS=1; or =0;

@@ -12,6 +12,7 @@
 #include "drivers/sql_helper_filters.hpp"
 #include "drivers/sql_helper_foreign_keys.hpp"
 #include "drivers/sql_helper_names.hpp"
+#include "drivers/sql_helper_new_tables.hpp"
 #include "drivers/sql_helper_quoting.hpp"
 #include "drivers/sql_precondition.hpp"
 #include "drivers/sql_result.hpp"
@@ -667,65 +668,30 @@ SQLStatementList PGStatementBuilder::get_new_item_query(const ItemPtr& item)
 PGStatementBuilder::ItemPtr PGStatementBuilder::get_new_item(const DriverPtr& driver, const std::string& schema,
                                                              const std::string& name, bool with_checks)
 {
-    if (!driver) {
-        OSTREL_PRECONDITION_FAILED("PGStatementBuilder::get_new_item", "driver != NULL");
-        return nullptr;
-    }
-    auto columns = std::make_shared<SQLColumnList>();
-    for (const char* column : {"column_name", "data_type", "is_nullable", "column_default"})
-        columns->push_back(SQLColumn::create(column, static_cast<int32_t>(columns->size()), 0, 0, "string", "", ""));
-    if (with_checks)
-        SQLCheck::add_new_table_column(columns);
-
-    auto item = SQLItem::create(schema, name, SQL_ITEM_TYPE_TABLE, false, driver);
-    item->primary = SQLPrimary::create({}, "");
-    item->primary->update({"id"});
-    item->will_insert = true;
-
-    auto row = SQLRow::create_empty_row(columns);
-    row->will_insert = true;
-    row->update(0, "id");
-    row->update(1, server_major_version() > 8 ? "serial" : "int");
-    item->add_insert(row, SQL_ROW_TYPE_STRUCTURE);
-    return item;
+    return SQLHelper::new_table(driver, schema, name, server_major_version() > 8 ? "serial" : "int", with_checks,
+                                "PGStatementBuilder::get_new_item");
 }
-
-namespace {
-
-SQLProtocol::ItemPtr new_object(const SQLProtocol::DriverPtr& driver, const std::string& schema,
-                                const std::string& name, SQLItemType type, const char* operation)
-{
-    if (!driver) {
-        OSTREL_PRECONDITION_FAILED(operation, "driver != NULL");
-        return nullptr;
-    }
-    auto item = SQLItem::create(schema, name, type, false, driver);
-    item->will_insert = true;
-    return item;
-}
-
-} // namespace
 
 PGStatementBuilder::ItemPtr PGStatementBuilder::get_new_view(const DriverPtr& driver, const std::string& schema,
                                                     const std::string& name)
 {
-    return new_object(driver, schema, name, SQL_ITEM_TYPE_VIEW, "PGStatementBuilder::get_new_view");
+    return SQLHelper::new_item(driver, schema, name, SQL_ITEM_TYPE_VIEW, "PGStatementBuilder::get_new_view");
 }
 
 PGStatementBuilder::ItemPtr PGStatementBuilder::get_new_materialized_view(const DriverPtr& driver,
                                                                  const std::string& schema,
                                                                  const std::string& name)
 {
-    return new_object(driver, schema, name, SQL_ITEM_TYPE_MATERIALIZED_VIEW,
-                      "PGStatementBuilder::get_new_materialized_view");
+    return SQLHelper::new_item(driver, schema, name, SQL_ITEM_TYPE_MATERIALIZED_VIEW,
+                               "PGStatementBuilder::get_new_materialized_view");
 }
 
 PGStatementBuilder::ItemPtr PGStatementBuilder::get_new_function_or_procedure(const DriverPtr& driver,
                                                                      const std::string& schema,
                                                                      const std::string& name)
 {
-    return new_object(driver, schema, name, SQL_ITEM_TYPE_FUNCTION,
-                      "PGStatementBuilder::get_new_function_or_procedure");
+    return SQLHelper::new_item(driver, schema, name, SQL_ITEM_TYPE_FUNCTION,
+                               "PGStatementBuilder::get_new_function_or_procedure");
 }
 
 std::vector<std::string> PGStatementBuilder::data_types()

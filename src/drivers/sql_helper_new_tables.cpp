@@ -3,7 +3,10 @@
 #include "drivers/clickhouse_driver.hpp"
 #include "drivers/mariadb_driver.hpp"
 #include "drivers/mysql_driver.hpp"
+#include "drivers/sql_check.hpp"
 #include "drivers/sql_precondition.hpp"
+#include "drivers/sql_primary.hpp"
+#include "drivers/sql_row.hpp"
 
 #include <set>
 #include <utility>
@@ -128,6 +131,40 @@ bool references_created_table(const std::shared_ptr<SQLForeignKey>& key)
         return false;
     }
     return created_tables && created_tables->count(table_key(key->parent_schema, key->parent_name)) > 0;
+}
+
+std::shared_ptr<SQLItem> new_item(const SQLProtocol::DriverPtr& driver, const std::string& schema,
+    const std::string& name, SQLItemType type, const char* operation)
+{
+    if (!driver) {
+        OSTREL_PRECONDITION_FAILED(operation, "driver != NULL");
+        return nullptr;
+    }
+    auto item = SQLItem::create(schema, name, type, false, driver);
+    item->will_insert = true;
+    return item;
+}
+
+std::shared_ptr<SQLItem> new_table(const SQLProtocol::DriverPtr& driver, const std::string& schema,
+    const std::string& name, const std::string& id_type, bool with_checks, const char* operation)
+{
+    auto item = new_item(driver, schema, name, SQL_ITEM_TYPE_TABLE, operation);
+    if (!item)
+        return nullptr;
+    auto columns = std::make_shared<SQLColumnList>();
+    for (const char* column : {"column_name", "data_type", "is_nullable", "column_default"})
+        columns->push_back(SQLColumn::create(column, static_cast<int32_t>(columns->size()), 0, 0, "string", "", ""));
+    if (with_checks)
+        SQLCheck::add_new_table_column(columns);
+    item->primary = SQLPrimary::create({}, "");
+    item->primary->update({"id"});
+
+    auto row = SQLRow::create_empty_row(columns);
+    row->will_insert = true;
+    row->update(0, "id");
+    row->update(1, id_type);
+    item->add_insert(row, SQL_ROW_TYPE_STRUCTURE);
+    return item;
 }
 
 void append_query_if_present(SQLStatementList& queries, const std::optional<std::string>& query)

@@ -56,6 +56,18 @@ std::string table_key(const std::string& schema, const std::string& name);
 // (parent schema and name as staged on the key) is one it creates.
 bool references_created_table(const std::shared_ptr<SQLForeignKey>& key);
 
+// A new item of `type`, to be created by the commit (will_insert set); null,
+// with a warning naming `operation`, without a driver.
+std::shared_ptr<SQLItem> new_item(const SQLProtocol::DriverPtr& driver, const std::string& schema,
+    const std::string& name, SQLItemType type, const char* operation);
+
+// A new table in its staged state: the structure columns (column_name,
+// data_type, is_nullable, column_default, and the "check" column with
+// `with_checks`), one new structure row "id" of `id_type`, and the key
+// ["id"] staged. Null, with a warning naming `operation`, without a driver.
+std::shared_ptr<SQLItem> new_table(const SQLProtocol::DriverPtr& driver, const std::string& schema,
+    const std::string& name, const std::string& id_type, bool with_checks, const char* operation);
+
 // Appends a copy of `query` unless it is absent (a warning) or empty.
 void append_query_if_present(SQLStatementList& queries, const std::optional<std::string>& query);
 

@@ -2,6 +2,7 @@
 
 #include "drivers/sql_helper_filters.hpp"
 #include "drivers/sql_helper_names.hpp"
+#include "drivers/sql_helper_new_tables.hpp"
 #include "drivers/sql_helper_quoting.hpp"
 #include "drivers/sql_precondition.hpp"
 #include "utils.hpp"
@@ -515,13 +516,7 @@ SQLStatementList new_item_query(const ItemPtr& item)
 ItemPtr new_object(const std::shared_ptr<Models::DriverModel>& driver, const std::string& schema,
                    const std::string& name, SQLItemType type)
 {
-    if (!driver) {
-        OSTREL_PRECONDITION_FAILED("SQLiteDialect::new_object", "driver != NULL");
-        return nullptr;
-    }
-    auto item = SQLItem::create(schema, name, type, false, driver);
-    item->will_insert = true;
-    return item;
+    return SQLHelper::new_item(driver, schema, name, type, "SQLiteDialect::new_object");
 }
 
 ItemPtr new_item(const std::shared_ptr<Models::DriverModel>& driver, const std::string& schema,
