@@ -136,9 +136,7 @@ bool CloudflareD1Driver::has_table_column() { return true; }
 
 std::vector<std::string> CloudflareD1Driver::get_operators()
 {
-    return {"=",         "<>",          "<",         ">",        "<=",       ">=",           "separator",
-            "IN",        "NOT IN",      "separator", "NULL",     "NOT NULL", "separator",    "BETWEEN",
-            "NOT BETWEEN", "separator", "Contains",  "Not contains", "separator", "Has prefix", "Has suffix"};
+    return SQLHelper::sql_operators();
 }
 
 SQLDriverStatus CloudflareD1Driver::get_status()

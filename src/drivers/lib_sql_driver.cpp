@@ -7,6 +7,7 @@
 #include "drivers/sql_foreign_key.hpp"
 #include "drivers/sql_helper_conversions.hpp"
 #include "drivers/sql_helper_foreign_keys.hpp"
+#include "drivers/sql_helper_filters.hpp"
 #include "drivers/sql_helper_names.hpp"
 #include "drivers/sql_helper_quoting.hpp"
 #include "drivers/sql_helper_structure_order.hpp"
@@ -140,10 +141,7 @@ bool LibSQLDriver::has_table_column() { return true; }
 
 std::vector<std::string> LibSQLDriver::get_operators()
 {
-    return {"=",         "<>",        "<",        ">",           "<=",        ">=",
-            "separator", "IN",        "NOT IN",   "separator",   "NULL",      "NOT NULL",
-            "separator", "BETWEEN",   "NOT BETWEEN", "separator", "Contains", "Not contains",
-            "separator", "Has prefix", "Has suffix"};
+    return SQLHelper::sql_operators();
 }
 
 SQLDriverStatus LibSQLDriver::get_status()

@@ -6,6 +6,7 @@
 #include "drivers/sql_foreign_key.hpp"
 #include "drivers/sql_helper_conversions.hpp"
 #include "drivers/sql_helper_foreign_keys.hpp"
+#include "drivers/sql_helper_filters.hpp"
 #include "drivers/sql_helper_names.hpp"
 #include "drivers/sql_helper_new_tables.hpp"
 #include "drivers/sql_helper_quoting.hpp"
@@ -156,9 +157,7 @@ std::string edited_name_for_query(const SQLItem& item)
 
 std::vector<std::string> get_operators()
 {
-    return {"=",         "<>",          "<",         ">",        "<=",       ">=",           "separator",
-            "IN",        "NOT IN",      "separator", "NULL",     "NOT NULL", "separator",    "BETWEEN",
-            "NOT BETWEEN", "separator", "Contains",  "Not contains", "separator", "Has prefix", "Has suffix"};
+    return SQLHelper::sql_operators();
 }
 
 namespace {

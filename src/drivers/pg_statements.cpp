@@ -176,10 +176,7 @@ std::string PGStatementBuilder::like_escaped(const std::string& text)
 
 std::vector<std::string> PGStatementBuilder::get_operators()
 {
-    return {"=",         "<>",        "<",         ">",           "<=",       ">=",
-            "separator", "IN",        "NOT IN",    "separator",   "NULL",     "NOT NULL",
-            "separator", "BETWEEN",   "NOT BETWEEN", "separator", "Contains", "Not contains",
-            "separator", "Has prefix", "Has suffix"};
+    return SQLHelper::sql_operators();
 }
 
 std::string PGStatementBuilder::get_condition(const std::string& column, const std::string& op,

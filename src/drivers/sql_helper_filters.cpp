@@ -159,6 +159,14 @@ std::optional<std::string> get_any_column_condition(const std::shared_ptr<SQLIte
     return joined;
 }
 
+std::vector<std::string> sql_operators()
+{
+    return {"=",         "<>",         "<",          ">",           "<=",        ">=",
+            "separator", "IN",         "NOT IN",     "separator",   "NULL",      "NOT NULL",
+            "separator", "BETWEEN",    "NOT BETWEEN", "separator",  "Contains",  "Not contains",
+            "separator", "Has prefix", "Has suffix"};
+}
+
 std::vector<std::string> split_value_list(const std::string& text)
 {
     std::vector<std::string> items;

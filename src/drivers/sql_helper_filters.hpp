@@ -47,6 +47,11 @@ std::optional<std::string> get_any_column_condition(const std::shared_ptr<SQLIte
                                                     const std::optional<std::string>& op,
                                                     const std::optional<std::string>& val);
 
+// The filter operators of the SQL drivers in menu order: comparisons, the
+// membership, null, range and pattern operators, with "separator" entries
+// between the groups.
+std::vector<std::string> sql_operators();
+
 // The items of a value list typed for IN or NOT IN ("1, 'a,b', x" gives
 // 1, a,b and x): split at commas outside single quotes and trimmed, blank
 // items left out. An item that begins with a single quote stands for the

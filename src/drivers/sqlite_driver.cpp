@@ -4,6 +4,7 @@
 #include "drivers/sql_field.hpp"
 #include "drivers/sql_helper_bind.hpp"
 #include "drivers/sql_helper_conversions.hpp"
+#include "drivers/sql_helper_filters.hpp"
 #include "drivers/sql_precondition.hpp"
 #include "drivers/sql_result.hpp"
 #include "drivers/sql_row.hpp"
@@ -343,10 +344,7 @@ bool SQLiteDriver::has_table_column()
 
 std::vector<std::string> SQLiteDriver::get_operators()
 {
-    return {"=",           "<>",           "<",         ">",          "<=",          ">=",
-            "separator",   "IN",           "NOT IN",    "separator",  "NULL",        "NOT NULL",
-            "separator",   "BETWEEN",      "NOT BETWEEN", "separator", "Contains",   "Not contains",
-            "separator",   "Has prefix",   "Has suffix"};
+    return SQLHelper::sql_operators();
 }
 
 SQLDriverStatus SQLiteDriver::get_status()
