@@ -313,10 +313,7 @@ SQLTransactionResult CloudflareD1Driver::commit_transaction(const DriverPtr& dri
     if (statements.empty())
         return SQLTransactionResult::success();
     // One request: the service runs its statements as one batch, all or none.
-    const auto result = execute_internal(driver, Utils::join(statements, "\n"));
-    if (result->status == SQL_RESULT_STATUS_OK)
-        return SQLTransactionResult::success();
-    return SQLTransactionResult::failure(result->message.value_or(""));
+    return SQLTransactionResult::of(execute_internal(driver, Utils::join(statements, "\n")));
 }
 
 // ---- Catalog -------------------------------------------------------------------------------

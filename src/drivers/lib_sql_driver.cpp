@@ -316,9 +316,7 @@ SQLTransactionResult LibSQLDriver::end_transaction(const DriverPtr& driver, cons
     // Sent on the transaction's stream, which the same request closes.
     auto result = SQLResult::create(driver);
     run(statement, result, false, nullptr);
-    if (result->status != SQL_RESULT_STATUS_OK)
-        return SQLTransactionResult::failure(result->message.value_or(""));
-    return SQLTransactionResult::success();
+    return SQLTransactionResult::of(result);
 }
 
 SQLTransactionResult LibSQLDriver::abort_transaction(const DriverPtr& driver)

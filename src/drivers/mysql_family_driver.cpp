@@ -539,11 +539,9 @@ SQLProtocol::ResultPtr MySQLFamilyDriver::multiple_error_result(const DriverPtr&
 SQLTransactionResult MySQLFamilyDriver::transaction_statement(const DriverPtr& driver, const char* statement)
 {
     const auto result = run_query(driver, statement);
-    if (result->status == SQL_RESULT_STATUS_OK)
-        return SQLTransactionResult::success();
     if (result->status == SQL_RESULT_STATUS_DISCONNECTED && !result->message)
         return SQLTransactionResult::failure("Disconnected");
-    return SQLTransactionResult::failure(result->message.value_or(""));
+    return SQLTransactionResult::of(result);
 }
 
 SQLTransactionResult MySQLFamilyDriver::begin_transaction(const DriverPtr& driver)

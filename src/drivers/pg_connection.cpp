@@ -702,10 +702,7 @@ std::optional<SQLProtocol::ResultList> PGConnection::execute_multiple(const Driv
 
 SQLTransactionResult PGConnection::run_transaction_statement(const DriverPtr& facade, const std::string& statement)
 {
-    const auto result = execute(facade, statement, false);
-    if (result && result->status == SQL_RESULT_STATUS_OK)
-        return SQLTransactionResult::success();
-    return SQLTransactionResult::failure(result ? result->message.value_or("") : std::string());
+    return SQLTransactionResult::of(execute(facade, statement, false));
 }
 
 // ---- Literals --------------------------------------------------------------------------

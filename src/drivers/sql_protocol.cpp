@@ -1,6 +1,7 @@
 #include "drivers/sql_protocol.hpp"
 
 #include "drivers/sql_precondition.hpp"
+#include "drivers/sql_result.hpp"
 
 #include <utility>
 
@@ -16,6 +17,13 @@ SQLTransactionResult SQLTransactionResult::failure(std::string message)
     if (message.empty())
         message = "The transaction statement failed without a message from the server.";
     return SQLTransactionResult{false, std::move(message)};
+}
+
+SQLTransactionResult SQLTransactionResult::of(const std::shared_ptr<SQLResult>& result)
+{
+    if (result && result->status == SQL_RESULT_STATUS_OK)
+        return success();
+    return failure(result ? result->message.value_or("") : std::string());
 }
 
 SQLProtocol::~SQLProtocol() = default;

@@ -44,6 +44,9 @@ struct [[nodiscard]] SQLTransactionResult {
     // A failure with `message`; an empty message is replaced by a generic
     // sentence so that no failure is ever silent.
     static SQLTransactionResult failure(std::string message);
+    // Success for a successful result of the statement; else a failure with
+    // the result's message (none without a result).
+    static SQLTransactionResult of(const std::shared_ptr<SQLResult>& result);
 
     explicit operator bool() const { return ok; }
 };

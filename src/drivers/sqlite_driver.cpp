@@ -490,10 +490,7 @@ long SQLiteDriver::get_changes()
 
 SQLTransactionResult SQLiteDriver::run_transaction_statement(const DriverPtr& driver, const char* sql)
 {
-    const auto result = execute(driver, sql, false, {});
-    if (result->status == SQL_RESULT_STATUS_OK)
-        return SQLTransactionResult::success();
-    return SQLTransactionResult::failure(result->message.value_or(""));
+    return SQLTransactionResult::of(execute(driver, sql, false, {}));
 }
 
 SQLTransactionResult SQLiteDriver::begin_transaction(const DriverPtr& driver)
