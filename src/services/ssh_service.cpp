@@ -147,6 +147,19 @@ SSHChannel::~SSHChannel()
     }
 }
 
+void SSHChannel::close()
+{
+    if (socket > 0) {
+        ::close(socket);
+        socket = 0;
+    }
+    if (channel) {
+        ssh_channel_close(channel);
+        ssh_channel_free(channel);
+        channel = nullptr;
+    }
+}
+
 // ---- Object ---------------------------------------------------------------
 
 SSHService::SSHService()
@@ -260,15 +273,7 @@ void SSHService::release_tunnel()
         std::lock_guard<std::mutex> list_lock(channels_mutex_);
         for (const auto& channel : channels_) {
             std::lock_guard<std::mutex> io_lock(channel_io_mutex_);
-            if (channel->socket > 0) {
-                ::close(channel->socket);
-                channel->socket = 0;
-            }
-            if (channel->channel) {
-                ssh_channel_close(channel->channel);
-                ssh_channel_free(channel->channel);
-                channel->channel = nullptr;
-            }
+            channel->close();
         }
         channels_.clear();
     }
@@ -733,11 +738,7 @@ bool SSHService::open_channel()
             ::poll(&server, 1, wait_step_ms);
         }
         if (rc != SSH_OK) {
-            ::close(channel->socket);
-            channel->socket = 0;
-            ssh_channel_close(channel->channel);
-            ssh_channel_free(channel->channel);
-            channel->channel = nullptr;
+            channel->close();
             if (first) {
                 tunnel_close();
             }
@@ -862,15 +863,7 @@ void SSHService::forward_loop(bool multi)
                 }
                 signal_channel_closed_.emit(channel->socket);
                 std::lock_guard<std::mutex> io_lock(channel_io_mutex_);
-                if (channel->socket > 0) {
-                    ::close(channel->socket);
-                    channel->socket = 0;
-                }
-                if (channel->channel) {
-                    ssh_channel_close(channel->channel);
-                    ssh_channel_free(channel->channel);
-                    channel->channel = nullptr;
-                }
+                channel->close();
             }
         }
         if (moved || channels_have_input(snapshot)) {

@@ -41,6 +41,10 @@ public:
     SSHChannel(const SSHChannel&) = delete;
     SSHChannel& operator=(const SSHChannel&) = delete;
 
+    // Closes the client socket and the SSH channel, each unless it is closed
+    // already. The caller holds the tunnel's channel I/O lock.
+    void close();
+
     // The accepted client socket (non-blocking); 0 once closed.
     int socket = 0;
     // The SSH channel; freed with this object when still set.
