@@ -153,6 +153,27 @@ constexpr DefaultTag default_tags[] = {
 };
 constexpr const char* custom_tag_color = "#8E8E93";
 
+// The position of `entry` among its siblings: the root entries (`roots()`)
+// when it is in no group, else the ids its group lists (`listed(group)`);
+// -1 when it is not among them.
+template <class Entry, class Roots, class Listed>
+int sibling_index(const SettingService& service, const Entry& entry, Roots roots, Listed listed)
+{
+    if (is_empty(entry.get_group_id())) {
+        const auto siblings = roots();
+        for (std::size_t i = 0; i < siblings.size(); ++i)
+            if (siblings[i]->equals(entry))
+                return static_cast<int>(i);
+        return -1;
+    }
+    auto group = service.get_group(*entry.get_group_id());
+    if (!group || !listed(*group) || !entry.get_id())
+        return -1;
+    const auto& ids = *listed(*group);
+    auto it = std::find(ids.begin(), ids.end(), *entry.get_id());
+    return it == ids.end() ? -1 : static_cast<int>(it - ids.begin());
+}
+
 } // namespace
 
 // ---- Construction ----------------------------------------------------------
@@ -337,19 +358,8 @@ int SettingService::get_index_of_connection(const ConnectionPtr& connection) con
         g_warning("SettingService::get_index_of_connection: no connection given.");
         return 0;
     }
-    if (is_empty(connection->get_group_id())) {
-        auto roots = get_root_connections();
-        for (std::size_t i = 0; i < roots.size(); ++i)
-            if (roots[i]->equals(*connection))
-                return static_cast<int>(i);
-        return -1;
-    }
-    auto group = get_group(*connection->get_group_id());
-    if (!group || !group->get_connections() || !connection->get_id())
-        return -1;
-    const auto& ids = *group->get_connections();
-    auto it = std::find(ids.begin(), ids.end(), *connection->get_id());
-    return it == ids.end() ? -1 : static_cast<int>(it - ids.begin());
+    return sibling_index(*this, *connection, [this] { return get_root_connections(); },
+                         [](const ConnectionGroupModel& group) -> const auto& { return group.get_connections(); });
 }
 
 int SettingService::get_index_of_group(const GroupPtr& group) const
@@ -358,19 +368,8 @@ int SettingService::get_index_of_group(const GroupPtr& group) const
         g_warning("SettingService::get_index_of_group: no group given.");
         return 0;
     }
-    if (is_empty(group->get_group_id())) {
-        auto roots = get_root_groups();
-        for (std::size_t i = 0; i < roots.size(); ++i)
-            if (roots[i]->equals(*group))
-                return static_cast<int>(i);
-        return -1;
-    }
-    auto parent = get_group(*group->get_group_id());
-    if (!parent || !parent->get_groups() || !group->get_id())
-        return -1;
-    const auto& ids = *parent->get_groups();
-    auto it = std::find(ids.begin(), ids.end(), *group->get_id());
-    return it == ids.end() ? -1 : static_cast<int>(it - ids.begin());
+    return sibling_index(*this, *group, [this] { return get_root_groups(); },
+                         [](const ConnectionGroupModel& parent) -> const auto& { return parent.get_groups(); });
 }
 
 // ---- Restoring defaults ----------------------------------------------------

@@ -19,6 +19,20 @@ constexpr const char* color_scheme_path = "/org/gnome/desktop/interface/color-sc
 constexpr const char* unsafe_variables[] = {"LD_LIBRARY_PATH",  "LD_PRELOAD",        "GI_TYPELIB_PATH",
                                             "GIO_MODULE_DIR",   "GIO_EXTRA_MODULES", "GSETTINGS_SCHEMA_DIR"};
 
+// Starts "dconf <command>" on the colour scheme key, its output piped and its
+// errors dropped; null (with `error` set) when it cannot start.
+GSubprocess* spawn_dconf(const char* command, GError** error)
+{
+    GSubprocessLauncher* launcher =
+        g_subprocess_launcher_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE |
+                                                                G_SUBPROCESS_FLAGS_STDERR_SILENCE));
+    for (const char* variable : unsafe_variables)
+        g_subprocess_launcher_unsetenv(launcher, variable);
+    GSubprocess* child = g_subprocess_launcher_spawn(launcher, error, "dconf", command, color_scheme_path, nullptr);
+    g_object_unref(launcher);
+    return child;
+}
+
 } // namespace
 
 ThemeService::~ThemeService()
@@ -96,14 +110,8 @@ std::string ThemeService::read_color_scheme()
 
 std::string ThemeService::read_color_scheme_dconf()
 {
-    GSubprocessLauncher* launcher =
-        g_subprocess_launcher_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE |
-                                                                G_SUBPROCESS_FLAGS_STDERR_SILENCE));
-    for (const char* variable : unsafe_variables)
-        g_subprocess_launcher_unsetenv(launcher, variable);
     GError* error = nullptr;
-    GSubprocess* child = g_subprocess_launcher_spawn(launcher, &error, "dconf", "read", color_scheme_path, nullptr);
-    g_object_unref(launcher);
+    GSubprocess* child = spawn_dconf("read", &error);
     if (!child) {
         std::printf("Error reading dconf value: %s\n", error->message);
         std::fflush(stdout);
@@ -172,14 +180,8 @@ void ThemeService::setup_dconf_monitoring()
 {
     if (dconf_monitor_unavailable_ || dconf_monitor_)
         return;
-    GSubprocessLauncher* launcher =
-        g_subprocess_launcher_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE |
-                                                                G_SUBPROCESS_FLAGS_STDERR_SILENCE));
-    for (const char* variable : unsafe_variables)
-        g_subprocess_launcher_unsetenv(launcher, variable);
     GError* error = nullptr;
-    GSubprocess* child = g_subprocess_launcher_spawn(launcher, &error, "dconf", "watch", color_scheme_path, nullptr);
-    g_object_unref(launcher);
+    GSubprocess* child = spawn_dconf("watch", &error);
     if (!child) {
         dconf_monitor_unavailable_ = true;
         std::printf("Failed to start dconf watch: %s\n", error->message);
