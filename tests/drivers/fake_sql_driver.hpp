@@ -1,10 +1,8 @@
 #pragma once
 
-#include "drivers/sql_protocol.hpp"
-#include "drivers/sql_result.hpp"
-#include "models/backup_params_model.hpp"
-#include "models/restore_params_model.hpp"
+#include "drivers/stub_driver.hpp"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,52 +11,20 @@ namespace Ostrel::Test {
 // A driver for tests: every operation the interface leaves to drivers gets a
 // trivial answer, and the operations with a default body keep it. A few
 // answers can be set to see that defaults consult them.
-class FakeSQLDriver : public SQLProtocol {
+class FakeSQLDriver : public StubDriver<SQLProtocol> {
 public:
     bool process_list = false;
     int has_process_list_calls = 0;
     std::vector<std::string> sent;
 
-    void close() override {}
-    void init_connection(const Models::ConnectionParams&) override {}
+    FakeSQLDriver() { edit_foreign_keys = false; }
 
-    bool has_schema() override { return false; }
-    bool has_table_column() override { return false; }
-    bool can_create_function_or_procedure() override { return false; }
-    bool can_create_index() override { return false; }
-    bool has_index() override { return false; }
-    bool can_edit_foreign_keys() override { return false; }
-    bool can_create_view() override { return false; }
-    bool can_create_materialized_view() override { return false; }
     bool has_process_list() override
     {
         ++has_process_list_calls;
         return process_list;
     }
-    bool has_process_list_in_schema() override { return false; }
 
-    ResultPtr get_process_list(const DriverPtr&, const std::vector<std::string>&) override
-    {
-        return nullptr;
-    }
-    void kill_processes(const DriverPtr&, const SQLRowList&) override {}
-    bool has_user_management() override { return false; }
-    ResultPtr get_users(const DriverPtr&) override { return nullptr; }
-    ResultPtr get_user_detail(const DriverPtr&, const UserPtr&) override { return nullptr; }
-    ResultPtr get_user_privileges(const DriverPtr&, const UserPtr&, const std::string&) override
-    {
-        return nullptr;
-    }
-    ResultPtr get_privilege_tree(const DriverPtr&) override { return nullptr; }
-    SQLStatementList get_update_user_queries(const UserPtr&) override { return {}; }
-
-    bool support_limit_query_rows_returned() override { return false; }
-    bool support_reordering_columns() override { return false; }
-    std::vector<std::string> get_operators() override { return {}; }
-
-    SQLDriverStatus get_status() override { return SQL_DRIVER_STATUS_DISCONNECTED; }
-    std::string get_server_info() override { return {}; }
-    std::string get_message() override { return {}; }
     // Records the statement and announces it, as a driver does after sending.
     ResultPtr execute_query(const DriverPtr& driver, const std::string& query) override
     {
@@ -66,118 +32,10 @@ public:
         signal_query_executed().emit(query);
         return SQLResult::create(driver);
     }
-    void execute_query_async(const DriverPtr&, const std::string&, const ResultPtr&) override {}
 
-    ItemPtr get_item(const DriverPtr&) override { return nullptr; }
-    std::vector<std::shared_ptr<SQLDatabase>> get_databases(const DriverPtr&) override { return {}; }
-    ResultPtr create_database(const DriverPtr&, const std::string&) override { return nullptr; }
-    ResultPtr drop_database(const DriverPtr&, const std::string&) override { return nullptr; }
-    std::vector<std::shared_ptr<SQLSchema>> get_schemas(const DriverPtr&) override { return {}; }
-    void change_schema(const DriverPtr&) override {}
-    void load_children(const DriverPtr&, const ItemPtr&) override {}
-    std::vector<ItemPtr> get_table_items_for_schema(const DriverPtr&, const std::string&) override
-    {
-        return {};
-    }
-    void load_meta(const DriverPtr&, const ItemPtr&) override {}
-    void load_table_foreign_key(const ItemPtr&) override {}
-    std::string load_table_foreign_key_query(const ItemPtr&) override { return {}; }
-    ResultPtr fetch_rows(const DriverPtr&, const ItemPtr&, const ParamPtr&) override
-    {
-        return nullptr;
-    }
-    std::string fetch_rows_query(const DriverPtr&, const ItemPtr&, const ParamPtr&) override
-    {
-        return {};
-    }
-    std::string fetch_all_rows_query(const ItemPtr&) override { return {}; }
-    ResultPtr count_rows(const DriverPtr&, const ItemPtr&, const ParamPtr&) override
-    {
-        return nullptr;
-    }
-
-    ResultPtr fetch_structure(const DriverPtr&, const ItemPtr&) override { return nullptr; }
-    ResultPtr fetch_index(const DriverPtr&, const ItemPtr&) override { return nullptr; }
-
-    std::string get_condition(const std::shared_ptr<SQLColumn>&, const std::string&,
-                              const std::string&, const std::optional<std::string>&) override
-    {
-        return {};
-    }
-
-    SQLTransactionResult begin_transaction(const DriverPtr&) override
-    {
-        return SQLTransactionResult::success();
-    }
-    SQLTransactionResult abort_transaction(const DriverPtr&) override
-    {
-        return SQLTransactionResult::success();
-    }
-    SQLTransactionResult commit_transaction(const DriverPtr&) override
-    {
-        return SQLTransactionResult::success();
-    }
-
-    SQLStatementList get_drop_item_query(const ItemPtr&) override { return {}; }
-    SQLStatementList get_truncate_item_query(const ItemPtr&) override { return {}; }
-    SQLStatementList get_clone_item_query(const ItemPtr&) override { return {}; }
-    SQLStatementList get_update_data_query(const ItemPtr&, const SQLRowList&) override { return {}; }
-    SQLStatementList get_insert_data_query(const ItemPtr&, const SQLRowList&, bool) override
-    {
-        return {};
-    }
-    SQLStatementList get_update_routine_query(const ItemPtr&) override { return {}; }
-    SQLStatementList get_alter_item_query(const ItemPtr&) override { return {}; }
-    std::string get_insert_foreign_key_query(const std::shared_ptr<SQLForeignKey>&) override
-    {
-        return {};
-    }
-    std::string get_delete_foreign_key_query(const std::shared_ptr<SQLForeignKey>&) override
-    {
-        return {};
-    }
-    SQLStatementList fetch_definition(const ItemPtr&) override { return {}; }
-    SQLStatementList get_update_view_query(const ItemPtr&) override { return {}; }
-    SQLStatementList get_new_materialized_view_query(const ItemPtr&) override { return {}; }
-    SQLStatementList get_new_view_query(const ItemPtr&) override { return {}; }
-    SQLStatementList get_new_item_query(const ItemPtr&) override { return {}; }
-
-    ItemPtr get_new_item(const DriverPtr&, const std::string&, const std::string&) override
-    {
-        return nullptr;
-    }
-    ItemPtr get_new_view(const DriverPtr&, const std::string&, const std::string&) override
-    {
-        return nullptr;
-    }
-    ItemPtr get_new_materialized_view(const DriverPtr&, const std::string&,
-                                      const std::string&) override
-    {
-        return nullptr;
-    }
-    ItemPtr get_new_function_or_procedure(const DriverPtr&, const std::string&,
-                                          const std::string&) override
-    {
-        return nullptr;
-    }
-
-    std::vector<std::string> data_types() override { return {}; }
-    std::string get_type_string(const std::string& type_name) override { return type_name; }
-    std::string default_data_type() override { return "text"; }
-    std::vector<SQLOtherOptions> get_other_options() override { return {}; }
-
-    bool can_dump_and_restore() override { return false; }
-    std::string get_base_backup_command() override { return {}; }
-    std::string get_base_restore_command() override { return {}; }
-    std::vector<std::string> dump_command(const Models::BackupParamsModel&) override { return {}; }
-    std::vector<std::string> restore_command(const Models::RestoreParamsModel&) override
-    {
-        return {};
-    }
-    std::string get_default_backup_options() override { return {}; }
-    std::string get_default_restore_options() override { return {}; }
-    std::vector<std::string> get_backup_options() override { return {}; }
-    std::vector<std::string> get_restore_options() override { return {}; }
+    SQLStatementList get_insert_data_query(const ItemPtr&, const SQLRowList&, bool) override { return {}; }
+    std::string get_insert_foreign_key_query(const std::shared_ptr<SQLForeignKey>&) override { return {}; }
+    std::string get_delete_foreign_key_query(const std::shared_ptr<SQLForeignKey>&) override { return {}; }
 };
 
 } // namespace Ostrel::Test
