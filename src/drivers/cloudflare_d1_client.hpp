@@ -1,5 +1,7 @@
 #pragma once
 
+#include "drivers/remote_sqlite_value.hpp"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -11,27 +13,11 @@ typedef struct _JsonNode JsonNode;
 
 namespace Ostrel::Drivers {
 
-// One cell of a D1 answer.
-class CloudflareD1Value {
-public:
-    virtual ~CloudflareD1Value() = default;
-};
-
-// A text cell; an absent value is SQL NULL.
-class CloudflareD1ValueString : public CloudflareD1Value {
-public:
-    explicit CloudflareD1ValueString(std::optional<std::string> v) : value(std::move(v)) {}
-    std::optional<std::string> value;
-};
-
-// A BLOB cell: the bytes as upper-case hexadecimal digits, two per byte.
-class CloudflareD1ValueBase64 : public CloudflareD1Value {
-public:
-    explicit CloudflareD1ValueBase64(std::string h) : hex(std::move(h)) {}
-    std::string hex;
-};
-
-using CloudflareD1ValuePtr = std::shared_ptr<CloudflareD1Value>;
+// The cells of a D1 answer.
+using CloudflareD1Value = RemoteSQLiteValue;
+using CloudflareD1ValueString = RemoteSQLiteValueString;
+using CloudflareD1ValueBase64 = RemoteSQLiteValueBase64;
+using CloudflareD1ValuePtr = RemoteSQLiteValuePtr;
 
 // Statistics of one statement.
 struct CloudflareD1QueryResponseMeta {

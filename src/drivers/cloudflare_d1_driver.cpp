@@ -41,8 +41,6 @@ std::string sq(const std::optional<std::string>& value)
 
 std::string dq(const std::string& value) { return SQLHelper::add_double_quote(std::string_view(value)); }
 
-uint32_t key_of(const std::shared_ptr<SQLColumn>& col) { return static_cast<uint32_t>(col->index); }
-
 std::string error_message(const CloudflareD1QueryResponseData& data)
 {
     std::string message;
@@ -253,33 +251,8 @@ SQLRowList CloudflareD1Driver::get_rows(const CloudflareD1QueryResponseData& res
     if (response.result.empty() || !response.result.front() || !response.result.front()->results)
         return rows;
     for (const auto& values : response.result.front()->results->rows)
-        rows.push_back(get_row(values, columns));
+        rows.push_back(remote_sqlite_row(values, columns));
     return rows;
-}
-
-SQLProtocol::RowPtr CloudflareD1Driver::get_row(const std::vector<CloudflareD1ValuePtr>& values,
-                                                const std::shared_ptr<SQLColumnList>& columns)
-{
-    auto row = SQLRow::create();
-    row->cols = columns;
-    if (!columns)
-        return row;
-    for (const auto& column : *columns) {
-        const auto index = static_cast<size_t>(column->index);
-        if (index >= values.size())
-            break;
-        std::shared_ptr<SQLField> field;
-        if (auto* blob = dynamic_cast<CloudflareD1ValueBase64*>(values[index].get())) {
-            field = SQLField::create(blob->hex);
-            field->type = SQL_FIELD_TYPE_HEX;
-        } else if (auto* text = dynamic_cast<CloudflareD1ValueString*>(values[index].get())) {
-            field = SQLField::create(text->value);
-        } else {
-            field = SQLField::create(std::nullopt);
-        }
-        row->fields.set(key_of(column), field);
-    }
-    return row;
 }
 
 // ---- Transactions ---------------------------------------------------------------------

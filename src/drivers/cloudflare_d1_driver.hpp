@@ -59,8 +59,6 @@ public:
     static std::shared_ptr<SQLColumnList> get_columns(const CloudflareD1QueryResponseData& response);
     static SQLRowList get_rows(const CloudflareD1QueryResponseData& response,
                                const std::shared_ptr<SQLColumnList>& columns);
-    static RowPtr get_row(const std::vector<CloudflareD1ValuePtr>& values,
-                          const std::shared_ptr<SQLColumnList>& columns);
 
     // ---- Catalog -------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "drivers/remote_sqlite_value.hpp"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -8,25 +10,10 @@
 
 namespace Ostrel::Drivers {
 
-// One cell of a libSQL answer.
-class LibSQLValue {
-public:
-    virtual ~LibSQLValue() = default;
-};
-
-// An SQL value as text; absent for SQL NULL.
-class LibSQLValueString : public LibSQLValue {
-public:
-    explicit LibSQLValueString(std::optional<std::string> v) : value(std::move(v)) {}
-    std::optional<std::string> value;
-};
-
-// A blob, as upper-case hexadecimal digits without prefix.
-class LibSQLValueBase64 : public LibSQLValue {
-public:
-    explicit LibSQLValueBase64(std::string h) : hex(std::move(h)) {}
-    std::string hex;
-};
+// The cells of a libSQL answer.
+using LibSQLValue = RemoteSQLiteValue;
+using LibSQLValueString = RemoteSQLiteValueString;
+using LibSQLValueBase64 = RemoteSQLiteValueBase64;
 
 using LibSQLValueRow = std::vector<std::shared_ptr<LibSQLValue>>;
 

@@ -252,32 +252,8 @@ SQLRowList LibSQLDriver::get_rows(const LibSQLQueryResponseSuccess& answer,
 {
     SQLRowList rows;
     for (const auto& cells : answer.rows)
-        rows.push_back(get_row(cells, cols));
+        rows.push_back(remote_sqlite_row(cells, cols));
     return rows;
-}
-
-SQLProtocol::RowPtr LibSQLDriver::get_row(const LibSQLValueRow& cells,
-                                          const std::shared_ptr<SQLColumnList>& cols)
-{
-    auto row = SQLRow::create();
-    row->cols = cols;
-    for (const auto& column : *cols) {
-        const auto index = static_cast<size_t>(column->index);
-        if (index >= cells.size())
-            break;
-        const auto& cell = cells[index];
-        std::shared_ptr<SQLField> field;
-        if (auto* hex = dynamic_cast<LibSQLValueBase64*>(cell.get())) {
-            field = SQLField::create(hex->hex);
-            field->type = SQL_FIELD_TYPE_HEX;
-        } else if (auto* text = dynamic_cast<LibSQLValueString*>(cell.get())) {
-            field = SQLField::create(text->value);
-        } else {
-            continue;
-        }
-        row->fields.set(static_cast<uint32_t>(column->index), field);
-    }
-    return row;
 }
 
 // ---- Transactions -------------------------------------------------------------

@@ -64,7 +64,6 @@ public:
     static SQLColumnList get_columns(const LibSQLQueryResponseSuccess& answer);
     static SQLRowList get_rows(const LibSQLQueryResponseSuccess& answer,
                                const std::shared_ptr<SQLColumnList>& cols);
-    static RowPtr get_row(const LibSQLValueRow& cells, const std::shared_ptr<SQLColumnList>& cols);
 
     // ---- Catalog ----------------------------------------------------------
 
