@@ -1,0 +1,284 @@
+#pragma once
+
+// A main window over a real database for the tests of the workspace and its
+// tab area: the program's application object, a database made for the test
+// (one kind per DriverCase), and helpers to wait for the connection, find
+// dialogs and take screenshots.
+
+#include "application.hpp"
+#include "drivers/sql_item.hpp"
+#include "layouts/item_tab_view.hpp"
+#include "layouts/item_tree_view.hpp"
+#include "layouts/main_tab_header.hpp"
+#include "layouts/main_tab_view.hpp"
+#include "layouts/workspace.hpp"
+#include "layouts/workspace_tab_view.hpp"
+#include "models/connection_model.hpp"
+#include "models/driver_model.hpp"
+#include "models/setting_model.hpp"
+#include "services/connection_service.hpp"
+#include "services/setting_service.hpp"
+#include "support/test_env.hpp"
+#include "support/ui_env.hpp"
+#include "window.hpp"
+
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Ostrel::Test {
+
+// One registered program application per test process.
+inline Application& workspace_test_app()
+{
+    static Glib::RefPtr<Application> app = [] {
+        auto created = Application::create({"ostrel-ui-tests"});
+        created->register_application();
+        return created;
+    }();
+    return *app.get();
+}
+
+// Draws the widget (a window with its title bar, or a dialog) into a PNG in
+// the run's folder, for a person to look at; returns the path or "".
+inline std::string draw_to_png(Gtk::Widget& widget, const std::string& name)
+{
+    const int width = widget.get_allocated_width();
+    const int height = widget.get_allocated_height();
+    if (width < 1 || height < 1)
+        return {};
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
+    auto cr = Cairo::Context::create(surface);
+    cr->set_source_rgb(1, 1, 1);
+    cr->paint();
+    gtk_widget_draw(widget.gobj(), cr->cobj());
+    const std::string path = env("OSTREL_TEST_SERVERS_DIR").value_or(".") + "/" + name + ".png";
+    surface->write_to_png(path);
+    return path;
+}
+
+inline Models::SettingModel& test_settings()
+{
+    return *Services::SettingService::instance()->settings;
+}
+
+// Lets pending drawing and idle work run.
+inline void settle(int ms = 300)
+{
+    run_until([] { return false; }, std::chrono::milliseconds(ms));
+}
+
+// The visible message dialogs and dialogs transient for `window`.
+inline std::vector<Gtk::Dialog*> dialogs_of(Gtk::Window& window)
+{
+    std::vector<Gtk::Dialog*> found;
+    for (Gtk::Window* toplevel : Gtk::Window::list_toplevels()) {
+        auto* dialog = dynamic_cast<Gtk::Dialog*>(toplevel);
+        if (dialog && dialog->get_visible() && dialog->get_transient_for() == &window)
+            found.push_back(dialog);
+    }
+    return found;
+}
+
+inline Gtk::MessageDialog* wait_for_message(Gtk::Window& window)
+{
+    Gtk::MessageDialog* dialog = nullptr;
+    run_until([&] {
+        for (Gtk::Dialog* candidate : dialogs_of(window)) {
+            if (auto* message = dynamic_cast<Gtk::MessageDialog*>(candidate))
+                dialog = message;
+        }
+        return dialog != nullptr;
+    });
+    return dialog;
+}
+
+inline bool window_is_open(Window* window)
+{
+    const auto& windows = workspace_test_app().windows();
+    return std::find(windows.begin(), windows.end(), window) != windows.end();
+}
+
+// Closes a window that a test left open, without questions.
+inline void dispose_window(Window* window)
+{
+    for (Gtk::Dialog* dialog : dialogs_of(*window))
+        dialog->response(Gtk::RESPONSE_CANCEL);
+    if (window_is_open(window))
+        window->close_now();
+    run_until([&] { return !window_is_open(window); });
+    settle(50);
+}
+
+// A kind of database the flow tests run against. Each case makes a fresh
+// database holding the tables customers (id, name; 3 rows) and orders (id,
+// customer_id, total; 4 rows) and the view big_orders (orders with a total
+// above 10), and can make the open connection fail as if the server went away.
+struct DriverCase {
+    const char* name;
+    // A connection model of the prepared database; null with a failure
+    // recorded when it cannot be prepared.
+    std::function<std::shared_ptr<Models::ConnectionModel>()> make_connection;
+    // The open connection of the facade stops answering.
+    std::function<void(Models::DriverModel& facade)> lose_connection;
+    // Removes what make_connection made.
+    std::function<void()> clean_up;
+};
+
+inline const char* shop_sql()
+{
+    return "CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT);"
+           "INSERT INTO customers VALUES (1, 'Ada'), (2, 'Brian'), (3, 'Chen');"
+           "CREATE TABLE orders (id INTEGER PRIMARY KEY, customer_id INTEGER, total INTEGER);"
+           "INSERT INTO orders VALUES (1, 1, 5), (2, 1, 20), (3, 2, 15), (4, 3, 8);"
+           "CREATE VIEW big_orders AS SELECT * FROM orders WHERE total > 10;";
+}
+
+// A SQLite file in a private folder.
+inline DriverCase sqlite_case()
+{
+    auto folder = std::make_shared<std::string>();
+    auto file = std::make_shared<std::string>();
+    DriverCase c;
+    c.name = "SQLite";
+    c.make_connection = [folder, file]() -> std::shared_ptr<Models::ConnectionModel> {
+        gchar* dir = g_dir_make_tmp("ostrel-workspace-XXXXXX", nullptr);
+        *folder = dir;
+        g_free(dir);
+        *file = *folder + "/shop.db";
+        sqlite3* db = nullptr;
+        if (sqlite3_open(file->c_str(), &db) != SQLITE_OK) {
+            ADD_FAILURE() << "cannot create " << *file;
+            return nullptr;
+        }
+        char* error = nullptr;
+        if (sqlite3_exec(db, shop_sql(), nullptr, nullptr, &error) != SQLITE_OK) {
+            ADD_FAILURE() << (error ? error : "");
+            sqlite3_free(error);
+        }
+        sqlite3_close(db);
+        auto conn = Models::ConnectionModel::create();
+        conn->set_db_driver(std::string("SQLite"));
+        conn->set_name(unique_name("Shop"));
+        conn->set_db_path(*file);
+        conn->set_db_use_command_line_password(PASSWORD_INPUT_TYPE_NO_PASSWORD);
+        return conn;
+    };
+    c.lose_connection = [](Models::DriverModel& facade) {
+        if (facade.connection)
+            facade.connection->close();
+    };
+    c.clean_up = [folder, file] {
+        if (file->empty())
+            return;
+        g_remove(file->c_str());
+        g_remove((*file + "-journal").c_str());
+        g_rmdir(folder->c_str());
+    };
+    return c;
+}
+
+// A window whose first workspace is connected to the case's database.
+class ConnectedWorkspace : public ::testing::Test {
+protected:
+    Window* window = nullptr;
+    Layouts::Workspace* workspace = nullptr;
+    std::shared_ptr<Models::ConnectionModel> conn;
+    DriverCase driver_case;
+
+    explicit ConnectedWorkspace(DriverCase c = sqlite_case()) : driver_case(std::move(c)) {}
+
+    void SetUp() override
+    {
+        OSTREL_REQUIRE_DISPLAY();
+        Services::SettingService::set_instance(workspace_test_app().setting_service());
+        test_settings().set_open_tab_mode(1);
+        test_settings().set_is_hide_console(0);
+        test_settings().set_is_hide_right_sidebar(1);
+        test_settings().set_is_hide_left_sidebar(0);
+        conn = driver_case.make_connection();
+        ASSERT_TRUE(conn);
+        window = workspace_test_app().add_new_window();
+        workspace = window->get_current_workspace();
+        ASSERT_TRUE(run_until([&] { return window->get_mapped(); }));
+    }
+    void TearDown() override
+    {
+        if (window)
+            dispose_window(window);
+        if (driver_case.clean_up)
+            driver_case.clean_up();
+    }
+
+    std::shared_ptr<Models::DriverModel> facade() const { return workspace->get_driver(); }
+    Layouts::MainTabView& tabs() const { return *workspace->tab_view; }
+    Layouts::ItemTreeView& tree() const { return *workspace->item_view->item_tree_view; }
+
+    // Active, its schema chosen and its objects listed in the sidebar.
+    bool wait_until_settled(std::chrono::milliseconds timeout = std::chrono::seconds(20))
+    {
+        return run_until(
+            [&] {
+                auto current = facade();
+                return current && current->status == SQL_DRIVER_STATUS_ACTIVE && current->selected_schema &&
+                       !workspace->get_is_loading() && !tree().get_items().empty();
+            },
+            timeout);
+    }
+
+    void open_and_settle()
+    {
+        workspace->init_connection(conn, std::nullopt);
+        ASSERT_TRUE(wait_until_settled());
+    }
+
+    std::shared_ptr<SQLItem> item(const std::string& name) const
+    {
+        for (const auto& candidate : tree().get_items()) {
+            if (candidate->name == name)
+                return candidate;
+        }
+        return nullptr;
+    }
+
+    // The pages of a notebook, in order.
+    static std::vector<Gtk::Widget*> pages_of(Gtk::Notebook& nb)
+    {
+        std::vector<Gtk::Widget*> pages;
+        for (int i = 0; i < nb.get_n_pages(); ++i)
+            pages.push_back(nb.get_nth_page(i));
+        return pages;
+    }
+
+    // The header titles of a notebook, in order.
+    static std::vector<std::string> titles_of(Gtk::Notebook& nb)
+    {
+        std::vector<std::string> titles;
+        for (Gtk::Widget* page : pages_of(nb)) {
+            auto* header = dynamic_cast<Layouts::MainTabHeader*>(nb.get_tab_label(*page));
+            titles.push_back(header ? header->get_title() : std::string());
+        }
+        return titles;
+    }
+
+    void shot(const std::string& name)
+    {
+        settle();
+        draw_to_png(*window, name);
+    }
+};
+
+} // namespace Ostrel::Test
+
+namespace Ostrel::Test {
+inline void PrintTo(const DriverCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+} // namespace Ostrel::Test
