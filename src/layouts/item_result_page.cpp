@@ -1,17 +1,22 @@
 #include "layouts/item_result_page.hpp"
 
 #include "drivers/sql_result.hpp"
+#include "layouts/workspace.hpp"
 #include "models/driver_model.hpp"
+#include "partials/data_view.hpp"
 #include "utils.hpp"
 
 namespace Ostrel::Layouts {
 
 ItemResultPage::ItemResultPage(Workspace& workspace, Kind kind)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), workspace_(workspace), kind_(kind), grid_(workspace)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), workspace_(workspace), kind_(kind),
+      grid_(Partials::DataView::create(workspace.grid_host()))
 {
-    grid_.row_type = kind == INDEX ? SQL_ROW_TYPE_INDEX
-                     : kind == CHECK ? SQL_ROW_TYPE_CHECK
-                                     : SQL_ROW_TYPE_STRUCTURE;
+    grid_->type = kind == INDEX ? SQL_ROW_TYPE_INDEX
+                  : kind == CHECK ? SQL_ROW_TYPE_CHECK
+                                  : SQL_ROW_TYPE_STRUCTURE;
+    // Shown as the connection reports it; editing comes with the editors.
+    grid_->options.allow_editing = false;
     definition_.set_editable(false);
     definition_.set_monospace(true);
     definition_.set_left_margin(6);
@@ -21,7 +26,7 @@ ItemResultPage::ItemResultPage(Workspace& workspace, Kind kind)
     if (kind == DDL)
         scroll_.add(definition_);
     else
-        scroll_.add(grid_);
+        scroll_.add(*grid_);
     pack_start(switcher_, false, false);
     pack_start(scroll_, true, true);
 }
@@ -46,8 +51,10 @@ void ItemResultPage::load_item(const ItemPtr& target)
     }
     auto show = sigc::track_obj(
         [this, serial](const std::shared_ptr<SQLResult>& result) {
-            if (serial == serial_ && result)
-                grid_.load_data(result, false);
+            if (serial == serial_ && result) {
+                grid_->result = result;
+                grid_->load_data();
+            }
         },
         *this);
     switch (kind_) {
@@ -65,6 +72,11 @@ void ItemResultPage::load_item(const ItemPtr& target)
     }
 }
 
+void ItemResultPage::update_selected_rows()
+{
+    grid_->update_selected_rows();
+}
+
 void ItemResultPage::reload_item()
 {
     if (item)
@@ -76,14 +88,14 @@ void ItemResultPage::reload_data()
     if (kind_ == DDL)
         reload_item();
     else
-        grid_.reload_data(false, false);
+        grid_->reload_data(false, false);
 }
 
 std::optional<SQLRowList> ItemResultPage::get_current_structure_rows() const
 {
-    if (kind_ != STRUCTURE || !grid_.result || !grid_.result->rows)
+    if (kind_ != STRUCTURE || !grid_->result || !grid_->result->rows)
         return std::nullopt;
-    return *grid_.result->rows;
+    return *grid_->result->rows;
 }
 
 } // namespace Ostrel::Layouts

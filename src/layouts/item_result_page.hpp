@@ -3,12 +3,15 @@
 #include "drivers/sql_item.hpp"
 #include "drivers/sql_row.hpp"
 #include "layouts/page_switch_bar.hpp"
-#include "layouts/result_grid.hpp"
 
 #include <gtkmm.h>
 
 #include <memory>
 #include <optional>
+
+namespace Ostrel::Partials {
+class DataView;
+}
 
 namespace Ostrel::Layouts {
 
@@ -38,7 +41,7 @@ public:
     void reload_item();
     // Redraws without fetching (the definition is fetched again).
     void reload_data();
-    void update_selected_rows() { grid_.update_selected_rows(); }
+    void update_selected_rows();
     // The structure rows loaded, or none before they are.
     std::optional<SQLRowList> get_current_structure_rows() const;
     // A new column row for the structure; counted until editing exists.
@@ -47,7 +50,7 @@ public:
     int get_load_count() const { return load_count_; }
 
     PageSwitchBar& get_switcher() { return switcher_; }
-    ResultGrid& get_grid() { return grid_; }
+    Partials::DataView& get_grid() { return *grid_; }
     Gtk::TextView& get_definition() { return definition_; }
 
 private:
@@ -55,7 +58,7 @@ private:
     Kind kind_;
     PageSwitchBar switcher_;
     Gtk::ScrolledWindow scroll_;
-    ResultGrid grid_;
+    Partials::DataView* grid_ = nullptr;
     Gtk::TextView definition_;
     int new_column_requests_ = 0;
     int load_count_ = 0;

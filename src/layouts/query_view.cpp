@@ -327,7 +327,7 @@ void QueryView::run(std::vector<std::string> statements)
                     return;
                 }
                 auto snapshots =
-                    std::make_shared<const std::vector<ResultGrid::SnapshotPtr>>(result_tab_view_->capture_column_orders());
+                    std::make_shared<const std::vector<ColumnOrderSnapshotPtr>>(result_tab_view_->capture_column_orders());
                 result_tab_view_->clear_tabs();
                 execute(std::make_shared<std::vector<std::string>>(*batch), 0, snapshots);
             },
@@ -335,7 +335,7 @@ void QueryView::run(std::vector<std::string> statements)
 }
 
 void QueryView::execute(std::shared_ptr<std::vector<std::string>> statements, std::size_t index,
-                        std::shared_ptr<const std::vector<ResultGrid::SnapshotPtr>> snapshots)
+                        std::shared_ptr<const std::vector<ColumnOrderSnapshotPtr>> snapshots)
 {
     auto driver = workspace_.get_driver();
     if (index >= statements->size() || !driver || is_destroyed_) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "layouts/main_tab_item.hpp"
-#include "layouts/result_grid.hpp"
+#include "layouts/column_order.hpp"
 
 #include <giomm.h>
 #include <gtkmm.h>
@@ -106,7 +106,7 @@ private:
     std::vector<std::string> split(const std::string& text) const;
     void run(std::vector<std::string> statements);
     void execute(std::shared_ptr<std::vector<std::string>> statements, std::size_t index,
-                 std::shared_ptr<const std::vector<ResultGrid::SnapshotPtr>> snapshots);
+                 std::shared_ptr<const std::vector<ColumnOrderSnapshotPtr>> snapshots);
     void finish_run();
     void replace_selection_or_all(const std::function<std::string(const std::string&)>& change);
     void on_modified_changed();

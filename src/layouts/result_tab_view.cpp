@@ -30,7 +30,7 @@ ResultTabView::ResultTabView(Workspace& workspace) : workspace_(workspace)
 }
 
 ResultView* ResultTabView::add_tab(const std::shared_ptr<SQLResult>& result,
-                                   const ResultGrid::SnapshotPtr& column_order)
+                                   const ColumnOrderSnapshotPtr& column_order)
 {
     auto* view = Gtk::manage(new ResultView(workspace_, *this));
     auto* header = Gtk::manage(new ResultTabHeader(*view, notebook_));
@@ -56,9 +56,9 @@ void ResultTabView::clear_tabs()
         notebook_.remove_page(i);
 }
 
-std::vector<ResultGrid::SnapshotPtr> ResultTabView::capture_column_orders() const
+std::vector<ColumnOrderSnapshotPtr> ResultTabView::capture_column_orders() const
 {
-    std::vector<ResultGrid::SnapshotPtr> snapshots;
+    std::vector<ColumnOrderSnapshotPtr> snapshots;
     for (int i = 0; i < notebook_.get_n_pages(); ++i) {
         auto* view = dynamic_cast<ResultView*>(const_cast<Gtk::Notebook&>(notebook_).get_nth_page(i));
         snapshots.push_back(view ? view->capture_column_order() : nullptr);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "drivers/sql_result.hpp"
-#include "layouts/result_grid.hpp"
+#include "layouts/column_order.hpp"
 
 #include <gtkmm.h>
 
@@ -46,10 +46,10 @@ public:
     std::string current_tab = "data_view";
 
     // Adds a tab for the result and loads it from an idle callback.
-    ResultView* add_tab(const std::shared_ptr<SQLResult>& result, const ResultGrid::SnapshotPtr& column_order);
+    ResultView* add_tab(const std::shared_ptr<SQLResult>& result, const ColumnOrderSnapshotPtr& column_order);
     void clear_tabs();
     // One snapshot per tab, in tab order (null where none fits).
-    std::vector<ResultGrid::SnapshotPtr> capture_column_orders() const;
+    std::vector<ColumnOrderSnapshotPtr> capture_column_orders() const;
     void update_selected_rows();
     void show_result_search();
     void reload_data(bool approve);

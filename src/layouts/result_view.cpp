@@ -5,6 +5,7 @@
 #include "layouts/result_chart.hpp"
 #include "layouts/result_tab_view.hpp"
 #include "layouts/workspace.hpp"
+#include "partials/data_view.hpp"
 #include "models/setting_model.hpp"
 #include "services/setting_service.hpp"
 #include "ui_utils.hpp"
@@ -35,7 +36,7 @@ std::string trimmed(std::string_view text)
 
 // ---- Find bar --------------------------------------------------------------------
 
-ResultSearch::ResultSearch(ResultView& result_view, ResultGrid&)
+ResultSearch::ResultSearch(ResultView& result_view, Partials::DataView&)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4), result_view_(result_view)
 {
     entry_.set_placeholder_text("Search...");
@@ -68,22 +69,23 @@ const std::array<const char*, 8> ResultView::chart_comment_prefixes = {
 };
 
 ResultView::ResultView(Workspace& workspace, ResultTabView& tab_view)
-    : workspace_(workspace), tab_view_(tab_view), data_view_(workspace)
+    : workspace_(workspace), tab_view_(tab_view), data_view_(Partials::DataView::create(workspace.grid_host()))
 {
     set_size_request(200, -1);
 
-    data_view_.allow_column_reorder = true;
-    data_view_.quick_look_shortcut = true;
-    data_view_.show_row_number = shows_row_numbers();
-    data_view_.signal_data_modified().connect([this] {
-        if (data_view_.result && data_view_.result->item)
-            workspace_.update_sidebar_item(data_view_.result->item, false);
+    data_view_->options.allow_column_reorder = true;
+    data_view_->quick_look_shortcut = true;
+    data_view_->type = SQL_ROW_TYPE_DATA;
+    data_view_->show_row_number = shows_row_numbers();
+    data_view_->signal_data_modified().connect([this] {
+        if (data_view_->result && data_view_->result->item)
+            workspace_.update_sidebar_item(data_view_->result->item, false);
     });
     if (auto service = Services::SettingService::instance()) {
         row_number_changed_ = service->signal_show_row_number_in_query_result_changed().connect([this] {
-            data_view_.show_row_number = shows_row_numbers();
-            data_view_.show_row_number_setting_changed = true;
-            data_view_.reload_data(false, false);
+            data_view_->show_row_number = shows_row_numbers();
+            data_view_->show_row_number_setting_changed = true;
+            data_view_->reload_data(false, false);
         });
     }
 
@@ -103,11 +105,11 @@ ResultView::ResultView(Workspace& workspace, ResultTabView& tab_view)
     scroll_.set_hexpand(true);
     scroll_.set_vexpand(true);
 
-    result_search_ = Gtk::manage(new ResultSearch(*this, data_view_));
+    result_search_ = Gtk::manage(new ResultSearch(*this, *data_view_));
     result_search_->set_no_show_all(true);
     hide_search();
 
-    scroll_.add(data_view_);
+    scroll_.add(*data_view_);
     scroll_.show_all();
     chart_scroll_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
     chart_scroll_.set_hexpand(true);
@@ -116,8 +118,8 @@ ResultView::ResultView(Workspace& workspace, ResultTabView& tab_view)
     chart_scroll_.show_all();
 
     overlay_.add(scroll_);
-    data_view_.jump_host = &overlay_;
-    data_view_.allows_jump = true;
+    data_view_->jump_host = &overlay_;
+    data_view_->allows_jump = true;
 
     data_grid_.set_column_spacing(5);
     data_grid_.attach(*result_search_, 0, 0, 1, 1);
@@ -175,6 +177,26 @@ ResultView::~ResultView()
     row_number_changed_.disconnect();
 }
 
+void ResultView::update_selected_rows()
+{
+    data_view_->update_selected_rows();
+}
+
+void ResultView::reload_data_with_approval(bool approve)
+{
+    data_view_->reload_data(approve, false);
+}
+
+ColumnOrderSnapshotPtr ResultView::capture_column_order() const
+{
+    return Layouts::capture_column_order(*data_view_);
+}
+
+void ResultView::set_focus_state(bool is_focused)
+{
+    data_view_->set_focus_state(is_focused);
+}
+
 void ResultView::on_toggle(const std::string& name)
 {
     show_tab(name);
@@ -191,7 +213,7 @@ std::string ResultView::row_count_text(const SQLResult& result)
     return text;
 }
 
-void ResultView::reload_data(const std::shared_ptr<SQLResult>& result, const ResultGrid::SnapshotPtr& column_order)
+void ResultView::reload_data(const std::shared_ptr<SQLResult>& result, const ColumnOrderSnapshotPtr& column_order)
 {
     if (!result)
         return;
@@ -212,11 +234,12 @@ void ResultView::reload_data(const std::shared_ptr<SQLResult>& result, const Res
         if (result->item)
             missing_key = !(result->item->is_meta_loaded && result->item->has_result_key(*result->columns));
         result->missing_key = missing_key;
-        data_view_.allow_editing = !missing_key;
+        data_view_->options.allow_editing = !missing_key;
 
         result_search_->load_data(result);
-        data_view_.load_data(result, false);
-        data_view_.restore_column_order(column_order);
+        data_view_->result = result;
+        data_view_->load_data();
+        restore_column_order(*data_view_, column_order);
         message_.set_text(result->message.value_or(""));
         chart_view_->load_data(result);
 
@@ -348,7 +371,7 @@ void ResultView::show_tab(const std::string& tab_name)
 
 void ResultView::toggle_search()
 {
-    if (data_view_.get_search_visible())
+    if (data_view_->get_search_visible())
         hide_search();
     else
         show_search();
@@ -358,18 +381,18 @@ void ResultView::show_search()
 {
     result_search_->show_all();
     result_search_->focus_on_search_entry();
-    data_view_.set_search_visible(true);
+    data_view_->set_search_visible(true);
 }
 
 void ResultView::hide_search()
 {
     result_search_->hide();
-    data_view_.set_search_visible(false);
+    data_view_->set_search_visible(false);
 }
 
 void ResultView::handle_escape()
 {
-    if (!data_view_.get_search_visible() || !result_search_->entry_is_focused())
+    if (!data_view_->get_search_visible() || !result_search_->entry_is_focused())
         return;
     if (!result_search_->clear_search())
         hide_search();

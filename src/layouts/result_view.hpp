@@ -2,7 +2,7 @@
 
 #include "drivers/sql_column.hpp"
 #include "drivers/sql_result.hpp"
-#include "layouts/result_grid.hpp"
+#include "layouts/column_order.hpp"
 
 #include <gtkmm.h>
 
@@ -10,6 +10,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace Ostrel::Partials {
+class DataView;
+}
 
 namespace Ostrel::Layouts {
 
@@ -21,7 +25,7 @@ class Workspace;
 // The find bar above a result grid.
 class ResultSearch : public Gtk::Box {
 public:
-    ResultSearch(ResultView& result_view, ResultGrid& data_view);
+    ResultSearch(ResultView& result_view, Partials::DataView& data_view);
 
     void load_data(const std::shared_ptr<SQLResult>& result) { result_ = result; }
     void focus_on_search_entry() { entry_.grab_focus(); }
@@ -61,7 +65,7 @@ public:
 
     // Shows the result, with the column order of the last run's result at
     // the same place when it still fits.
-    void reload_data(const std::shared_ptr<SQLResult>& result, const ResultGrid::SnapshotPtr& column_order);
+    void reload_data(const std::shared_ptr<SQLResult>& result, const ColumnOrderSnapshotPtr& column_order);
     // The settings of the comment that starts with `prefix` in `query`. The
     // comment is recognised whatever its case; column names keep theirs.
     static ChartInfo get_chart_info_from_comment(const std::string& query, const std::string& prefix);
@@ -80,13 +84,13 @@ public:
     void show_search();
     void hide_search();
     void handle_escape();
-    void update_selected_rows() { data_view_.update_selected_rows(); }
-    void reload_data_with_approval(bool approve) { data_view_.reload_data(approve, false); }
-    ResultGrid::SnapshotPtr capture_column_order() const { return data_view_.capture_column_order(); }
-    void set_focus_state(bool is_focused) { data_view_.set_focus_state(is_focused); }
+    void update_selected_rows();
+    void reload_data_with_approval(bool approve);
+    ColumnOrderSnapshotPtr capture_column_order() const;
+    void set_focus_state(bool is_focused);
 
     Gtk::Stack& get_stack() { return stack_; }
-    ResultGrid& get_data_view() { return data_view_; }
+    Partials::DataView& get_data_view() { return *data_view_; }
     ResultChart& get_chart_view() { return *chart_view_; }
     ResultSearch& get_result_search() { return *result_search_; }
     Gtk::Label& get_message() { return message_; }
@@ -104,7 +108,7 @@ private:
     ResultTabView& tab_view_;
     Gtk::Stack stack_;
     Gtk::Label message_;
-    ResultGrid data_view_;
+    Partials::DataView* data_view_ = nullptr;
     ResultChart* chart_view_ = nullptr;
     ResultSearch* result_search_ = nullptr;
     Gtk::ScrolledWindow scroll_;

@@ -6,12 +6,17 @@
 #include "drivers/sql_result.hpp"
 #include "layouts/result_view.hpp"
 #include "models/driver_model.hpp"
+#include "layouts/workspace.hpp"
 #include "models/filter_model.hpp"
+#include "models/setting_model.hpp"
+#include "partials/data_view.hpp"
+#include "services/setting_service.hpp"
 
 namespace Ostrel::Layouts {
 
 TableDataView::TableDataView(Workspace& workspace)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), workspace_(workspace), grid_(workspace)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), workspace_(workspace),
+      grid_(Partials::DataView::create(workspace.grid_host()))
 {
     filter_label_.set_xalign(0);
     filter_label_.set_ellipsize(Pango::ELLIPSIZE_END);
@@ -27,10 +32,13 @@ TableDataView::TableDataView(Workspace& workspace)
     filter_bar_.pack_start(filter_close_, false, false);
     filter_bar_.set_no_show_all(true);
 
-    grid_.allow_column_reorder = true;
+    grid_->table_data = this;
+    grid_->type = SQL_ROW_TYPE_DATA;
+    if (auto service = Services::SettingService::instance(); service && service->settings)
+        grid_->show_row_number = service->settings->get_show_row_number_in_data_table() == 1;
     scroll_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
     scroll_.set_vexpand(true);
-    scroll_.add(grid_);
+    scroll_.add(*grid_);
 
     counter_.set_xalign(0);
     counter_.property_margin() = 6;
@@ -59,7 +67,17 @@ void TableDataView::reload_item()
 
 void TableDataView::reload_data()
 {
-    grid_.reload_data(false, false);
+    grid_->reload_data(false, false);
+}
+
+void TableDataView::set_focus_state(bool is_focused)
+{
+    grid_->set_focus_state(is_focused);
+}
+
+void TableDataView::update_selected_rows()
+{
+    grid_->update_selected_rows();
 }
 
 void TableDataView::fetch()
@@ -89,7 +107,8 @@ void TableDataView::fetch()
                                                        if (serial != fetch_serial_ || !result)
                                                            return;
                                                        if (result->status == SQL_RESULT_STATUS_OK) {
-                                                           grid_.load_data(result, false);
+                                                           grid_->result = result;
+                                                           grid_->load_data();
                                                            counter_.set_text(ResultView::row_count_text(*result));
                                                        } else {
                                                            counter_.set_text(result->message.value_or("Error"));

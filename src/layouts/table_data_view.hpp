@@ -2,7 +2,6 @@
 
 #include "drivers/sql_item.hpp"
 #include "layouts/page_switch_bar.hpp"
-#include "layouts/result_grid.hpp"
 
 #include <gtkmm.h>
 
@@ -11,6 +10,10 @@
 
 namespace Ostrel::Models {
 class FilterModel;
+}
+
+namespace Ostrel::Partials {
+class DataView;
 }
 
 namespace Ostrel::Layouts {
@@ -58,12 +61,12 @@ public:
     void set_initial_filter(const ItemPtr& target, const FilterPtr& filter);
     void rename_sort_column(const std::string&, const std::string&) {}
     bool focus_document_search() { return false; }
-    void set_focus_state(bool is_focused) { grid_.set_focus_state(is_focused); }
-    void update_selected_rows() { grid_.update_selected_rows(); }
+    void set_focus_state(bool is_focused);
+    void update_selected_rows();
     void set_effective_width(int width) { effective_width_ = width; }
     int get_effective_width() const { return effective_width_; }
 
-    ResultGrid& get_grid() { return grid_; }
+    Partials::DataView& get_grid() { return *grid_; }
     PageSwitchBar& get_switcher() { return switcher_; }
     Gtk::Label& get_counter_label() { return counter_; }
     bool is_filter_shown() const { return filter_shown_; }
@@ -83,7 +86,7 @@ private:
     Gtk::Label filter_label_;
     Gtk::Button filter_close_;
     Gtk::ScrolledWindow scroll_;
-    ResultGrid grid_;
+    Partials::DataView* grid_ = nullptr;
     Gtk::Label counter_;
     FilterPtr initial_filter_;
     FilterPtr filter_;

@@ -63,6 +63,32 @@ std::shared_ptr<Models::SettingModel> settings()
 
 } // namespace
 
+Gtk::Window* WorkspaceGridHost::get_window()
+{
+    return &workspace_.get_window();
+}
+
+void WorkspaceGridHost::show_error(const std::string& message)
+{
+    workspace_.show_error(message);
+}
+
+void WorkspaceGridHost::show_info(const std::string& message)
+{
+    workspace_.show_info(message);
+}
+
+void WorkspaceGridHost::update_right_sidebar(const SQLRowList& rows, const std::shared_ptr<SQLItem>& item,
+                                             SQLRowType type)
+{
+    workspace_.update_right_sidebar(rows, item, type);
+}
+
+void WorkspaceGridHost::update_sidebar_item(const std::shared_ptr<SQLItem>& item, bool invalidate_structure)
+{
+    workspace_.update_sidebar_item(item, invalidate_structure);
+}
+
 void Workspace::set_access_token_provider(AccessTokenProvider provider)
 {
     access_token_provider() = std::move(provider);

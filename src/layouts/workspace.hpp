@@ -4,6 +4,7 @@
 #include "drivers/sql_item.hpp"
 #include "drivers/sql_row.hpp"
 #include "models/workspace_host.hpp"
+#include "partials/data_view_host.hpp"
 
 #include <giomm.h>
 #include <gtkmm.h>
@@ -38,6 +39,23 @@ class ConnectionForm;
 class ConnectionView;
 class ItemTabView;
 class MainTabView;
+class Workspace;
+
+// What the grids of a workspace ask of it.
+class WorkspaceGridHost : public Partials::DataViewHost {
+public:
+    explicit WorkspaceGridHost(Workspace& workspace) : workspace_(workspace) {}
+
+    Gtk::Window* get_window() override;
+    void show_error(const std::string& message) override;
+    void show_info(const std::string& message) override;
+    void update_right_sidebar(const SQLRowList& rows, const std::shared_ptr<SQLItem>& item,
+                              SQLRowType type) override;
+    void update_sidebar_item(const std::shared_ptr<SQLItem>& item, bool invalidate_structure) override;
+
+private:
+    Workspace& workspace_;
+};
 
 // One connection's working area, a page of the window's tab view. Without a
 // connection it shows the saved connections and the connection form; once a
@@ -78,6 +96,8 @@ public:
     ~Workspace() override;
 
     Window& get_window() const { return window_; }
+    // What the workspace's grids are made with.
+    Partials::DataViewHost* grid_host() { return &grid_host_; }
 
     ConnectionView* connection_view = nullptr;
     ConnectionForm* connection_form = nullptr;
@@ -238,6 +258,7 @@ private:
     bool has_schema_selected() const;
 
     Window& window_;
+    WorkspaceGridHost grid_host_{*this};
     std::shared_ptr<Services::BellWorkspace> bell_workspace_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
     bool is_reconnecting_ = false;

@@ -65,7 +65,7 @@ protected:
     static bool rows_shown(Gtk::Widget* page, int rows)
     {
         Layouts::TableDataView* data = Layouts::MainTabView::get_table_data_view_for_page(page);
-        return data && data->get_grid().get_row_count() == rows;
+        return data && grid_rows(data->get_grid()) == rows;
     }
 
     // Runs the text in a new query tab and waits for its results.
@@ -181,8 +181,8 @@ TEST_P(WorkspaceFlow, QueriesRunThroughSafeModeIntoResultTabsAndTheConsole)
     EXPECT_EQ(results.get_current_page(), 1);
     EXPECT_TRUE(results.get_show_tabs());
     EXPECT_EQ(views[0]->get_counter_label().get_text(), "3 rows");
-    EXPECT_EQ(views[1]->get_data_view().get_column_titles(), (std::vector<std::string>{"customer_id", "spent"}));
-    EXPECT_EQ(views[1]->get_data_view().get_cell_text(0, 1), "25");
+    EXPECT_EQ(grid_titles(views[1]->get_data_view()), (std::vector<std::string>{"customer_id", "spent"}));
+    EXPECT_EQ(grid_cell(views[1]->get_data_view(), 0, 1), "25");
     EXPECT_EQ(views[1]->get_stack().get_visible_child_name(), "data_view");
     const std::string console = tabs().get_console().get_text();
     EXPECT_NE(console.find("SELECT * FROM customers ORDER BY id;"), std::string::npos) << console;

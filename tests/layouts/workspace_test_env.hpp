@@ -16,6 +16,7 @@
 #include "models/connection_model.hpp"
 #include "models/driver_model.hpp"
 #include "models/setting_model.hpp"
+#include "partials/data_view.hpp"
 #include "services/connection_service.hpp"
 #include "services/setting_service.hpp"
 #include "support/test_env.hpp"
@@ -27,6 +28,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +40,11 @@ namespace Ostrel::Test {
 inline Application& workspace_test_app()
 {
     static Glib::RefPtr<Application> app = [] {
+        // Another suite of this process may have made it already.
+        if (GApplication* existing = g_application_get_default()) {
+            if (auto held = Glib::RefPtr<Application>::cast_dynamic(Glib::wrap(existing, true)))
+                return held;
+        }
         auto created = Application::create({"ostrel-ui-tests"});
         created->register_application();
         return created;
@@ -61,6 +68,29 @@ inline std::string draw_to_png(Gtk::Widget& widget, const std::string& name)
     const std::string path = env("OSTREL_TEST_SERVERS_DIR").value_or(".") + "/" + name + ".png";
     surface->write_to_png(path);
     return path;
+}
+
+// The rows a grid shows (its result's rows).
+inline int grid_rows(const Partials::DataView& grid)
+{
+    auto model = grid.get_tree_model();
+    return model ? model->get_total_row_count() : 0;
+}
+
+// The column names of a grid, left to right.
+inline std::vector<std::string> grid_titles(const Partials::DataView& grid)
+{
+    std::vector<std::string> titles;
+    for (const auto& column : grid.get_columns_in_visual_order())
+        titles.push_back(column ? column->name : std::string());
+    return titles;
+}
+
+// The text of a cell of the grid's result, "NULL" for none.
+inline std::string grid_cell(const Partials::DataView& grid, int row, int column)
+{
+    auto shown = grid.get_row_at(row);
+    return shown ? shown->raw(static_cast<uint32_t>(column)).value_or("NULL") : std::string();
 }
 
 inline Models::SettingModel& test_settings()
@@ -271,6 +301,10 @@ protected:
     {
         settle();
         draw_to_png(*window, name);
+        if (env("OSTREL_SCREEN_SHOTS")) {
+            const std::string path = env("OSTREL_TEST_SERVERS_DIR").value_or(".") + "/" + name + "-screen.png";
+            std::system(("import -window root " + path).c_str());
+        }
     }
 };
 
