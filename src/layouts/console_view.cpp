@@ -114,6 +114,9 @@ ConsoleView::ConsoleView(Workspace& workspace) : workspace_(workspace)
 
     frame_.set_shadow_type(Gtk::SHADOW_NONE);
     frame_.add(scroll_);
+    scroll_.show_all();
+    // Only the layout rule shows or hides the log and its placeholder.
+    frame_.set_no_show_all(true);
 
     attach(placeholder_label_, 0, 0, 1, 1);
     attach(frame_, 0, 0, 1, 1);
@@ -209,10 +212,17 @@ void ConsoleView::flush()
 void ConsoleView::clear()
 {
     buffer_->set_text("");
+    update_layout();
 }
 
 void ConsoleView::clean()
 {
+    // Statements of the closed connection that are not shown yet go too.
+    {
+        std::lock_guard<std::mutex> lock(pending_->mutex);
+        pending_->text.clear();
+        pending_->chars = 0;
+    }
     clear();
     update_layout();
 }

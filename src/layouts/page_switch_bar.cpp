@@ -21,7 +21,6 @@ void PageSwitchBar::setup(const std::vector<std::string>& labels, const std::vec
     active_ = active;
     for (std::size_t i = 0; i < labels.size(); ++i) {
         auto* button = Gtk::manage(new Gtk::ToggleButton(labels[i]));
-        button->set_size_request(90, -1);
         button->set_focus_on_click(false);
         button->set_active(static_cast<int>(i) == active);
         add(*button);

@@ -379,7 +379,7 @@ void ResultView::toggle_search()
 
 void ResultView::show_search()
 {
-    result_search_->show_all();
+    result_search_->show();
     result_search_->focus_on_search_entry();
     data_view_->set_search_visible(true);
 }

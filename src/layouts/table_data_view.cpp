@@ -30,6 +30,7 @@ TableDataView::TableDataView(Workspace& workspace)
     filter_bar_.property_margin() = 4;
     filter_bar_.pack_start(filter_label_, true, true);
     filter_bar_.pack_start(filter_close_, false, false);
+    filter_bar_.show_all_children();
     filter_bar_.set_no_show_all(true);
 
     grid_->table_data = this;
@@ -124,7 +125,7 @@ void TableDataView::show_advanced_filter()
     if (filter_shown_)
         return;
     filter_shown_ = true;
-    filter_bar_.show_all();
+    filter_bar_.show();
     filter_state_changed_.emit(true);
 }
 

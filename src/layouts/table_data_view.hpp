@@ -70,6 +70,7 @@ public:
     PageSwitchBar& get_switcher() { return switcher_; }
     Gtk::Label& get_counter_label() { return counter_; }
     bool is_filter_shown() const { return filter_shown_; }
+    Gtk::Box& get_filter_bar() { return filter_bar_; }
     // The condition of the rows shown, "" without a filter.
     const std::string& get_condition() const { return condition_; }
     // How many times rows were fetched.
