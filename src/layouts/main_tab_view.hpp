@@ -231,6 +231,11 @@ public:
 private:
     // A new table or view tab for the item (null for other kinds).
     Gtk::Widget* make_item_page(const ItemPtr& item, bool strong);
+    // A new table or view tab for the item, placed by the preview rule or
+    // appended, its first page shown after the current event.
+    void place_new_item_page(const ItemPtr& item, bool in_new_tab);
+    // Keeps the tab and shows its title upright.
+    static void make_page_strong(Gtk::Notebook& nb, Gtk::Widget& page);
     // Shows the notebook, selects the page and makes it reorderable.
     void finish_page(Gtk::Notebook& nb, Gtk::Widget& page, int index, const std::string& menu_label);
     // Index of the first page of the target notebook that shows `item`.

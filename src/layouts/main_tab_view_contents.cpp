@@ -317,20 +317,22 @@ void MainTabView::focus_notebook_page(Gtk::Notebook& nb)
     page->grab_focus();
 }
 
+void MainTabView::make_page_strong(Gtk::Notebook& nb, Gtk::Widget& page)
+{
+    if (auto* tab = dynamic_cast<MainTabItem*>(&page))
+        tab->set_is_strong(true);
+    if (auto* header = header_of(nb, page))
+        header->set_tab_header_markup();
+}
+
 void MainTabView::make_tab_with_item_strong(const ItemPtr& item)
 {
     if (!item)
         return;
     for (Gtk::Notebook* nb : notebooks_) {
-        for (int i = 0; i < nb->get_n_pages(); ++i) {
-            auto page_item = get_item_at_page_for_notebook(*nb, i);
-            if (!page_item || !page_item->compare(item))
-                continue;
-            Gtk::Widget* page = nb->get_nth_page(i);
-            if (auto* tab = dynamic_cast<MainTabItem*>(page))
-                tab->set_is_strong(true);
-            if (auto* header = header_of(*nb, *page))
-                header->set_tab_header_markup();
+        const int index = find_item_page(*nb, item);
+        if (index >= 0) {
+            make_page_strong(*nb, *nb->get_nth_page(index));
             return;
         }
     }
@@ -339,13 +341,10 @@ void MainTabView::make_tab_with_item_strong(const ItemPtr& item)
 void MainTabView::make_tab_strong(Gtk::Widget& tab)
 {
     for (Gtk::Notebook* nb : notebooks_) {
-        if (nb->page_num(tab) < 0)
-            continue;
-        if (auto* item = dynamic_cast<MainTabItem*>(&tab))
-            item->set_is_strong(true);
-        if (auto* header = header_of(*nb, tab))
-            header->set_tab_header_markup();
-        return;
+        if (nb->page_num(tab) >= 0) {
+            make_page_strong(*nb, tab);
+            return;
+        }
     }
 }
 

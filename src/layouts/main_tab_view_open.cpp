@@ -64,6 +64,24 @@ Gtk::Widget* MainTabView::make_item_page(const ItemPtr& item, bool strong)
     return nullptr;
 }
 
+void MainTabView::place_new_item_page(const ItemPtr& item, bool in_new_tab)
+{
+    Gtk::Notebook* nb = get_target_notebook();
+    Gtk::Widget* page = make_item_page(item, new_pages_are_strong());
+    if (!page)
+        return;
+    auto* header = Gtk::manage(new MainTabHeader(*page, *nb, item->name));
+    // A table still to be created opens on its structure, others on their rows.
+    defer_step(*this, *nb, *page, [page, item] {
+        if (auto* table = dynamic_cast<TableView*>(page))
+            item->will_insert ? table->show_structure() : table->show_data();
+        else if (auto* view = dynamic_cast<ViewView*>(page))
+            item->will_insert ? view->show_structure() : view->show_data();
+    });
+    const int index = in_new_tab ? open_in_new_tab(*page, *header) : open_tab(*page, *header);
+    finish_page(*nb, *page, index, item->name);
+}
+
 void MainTabView::open_item(const ItemPtr& item)
 {
     if (!item) {
@@ -76,18 +94,7 @@ void MainTabView::open_item(const ItemPtr& item)
         nb->set_current_page(existing);
         return;
     }
-    Gtk::Widget* page = make_item_page(item, new_pages_are_strong());
-    if (!page)
-        return;
-    auto* header = Gtk::manage(new MainTabHeader(*page, *nb, item->name));
-    defer_step(*this, *nb, *page, [page, item] {
-        if (auto* table = dynamic_cast<TableView*>(page))
-            item->will_insert ? table->show_structure() : table->show_data();
-        else if (auto* view = dynamic_cast<ViewView*>(page))
-            item->will_insert ? view->show_structure() : view->show_data();
-    });
-    const int index = open_tab(*page, *header);
-    finish_page(*nb, *page, index, item->name);
+    place_new_item_page(item, false);
 }
 
 void MainTabView::open_item_in_new_tab(const ItemPtr& item)
@@ -96,19 +103,7 @@ void MainTabView::open_item_in_new_tab(const ItemPtr& item)
         g_warning("MainTabView::open_item_in_new_tab: assertion 'item != NULL' failed");
         return;
     }
-    Gtk::Notebook* nb = get_target_notebook();
-    Gtk::Widget* page = make_item_page(item, new_pages_are_strong());
-    if (!page)
-        return;
-    auto* header = Gtk::manage(new MainTabHeader(*page, *nb, item->name));
-    defer_step(*this, *nb, *page, [page, item] {
-        if (auto* table = dynamic_cast<TableView*>(page))
-            item->will_insert ? table->show_structure() : table->show_data();
-        else if (auto* view = dynamic_cast<ViewView*>(page))
-            item->will_insert ? view->show_structure() : view->show_data();
-    });
-    const int index = open_in_new_tab(*page, *header);
-    finish_page(*nb, *page, index, item->name);
+    place_new_item_page(item, true);
 }
 
 void MainTabView::open_item_and_show_filter(const ItemPtr& item, const FilterPtr& filter)
@@ -133,10 +128,8 @@ void MainTabView::open_item_and_show_filter(const ItemPtr& item, const FilterPtr
     Gtk::Widget* page = make_item_page(item, new_pages_are_strong());
     auto* header = Gtk::manage(new MainTabHeader(*page, *nb, item->name));
     defer_step(*this, *nb, *page, [page, filter] {
-        if (auto* table = dynamic_cast<TableView*>(page))
-            table->add_filter_then_show_data(filter);
-        else if (auto* view = dynamic_cast<ViewView*>(page))
-            view->add_filter_then_show_data(filter);
+        if (auto* tab = dynamic_cast<ItemTab*>(page))
+            tab->add_filter_then_show_data(filter);
     });
     const int index = open_in_new_tab(*page, *header);
     finish_page(*nb, *page, index, item->name);

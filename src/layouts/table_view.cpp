@@ -35,28 +35,87 @@ bool filter_shown_at_first_load(const std::shared_ptr<Models::ItemOptionModel>& 
     return option && option->get_is_showing_filter() == 1;
 }
 
-std::shared_ptr<Models::ItemOptionModel> remember_filter_state(Workspace& workspace, TableDataView& page,
-                                                               const std::shared_ptr<SQLItem>& item)
+// ---- Shared by table and view tabs -------------------------------------------------
+
+ItemTab::ItemTab(Workspace& workspace, bool is_strong) : MainTabItem(is_strong), workspace_(workspace)
 {
-    const auto files = workspace.get_window().get_app().data_files();
-    auto option = files ? files->load_item_option(item) : nullptr;
-    if (!option)
-        option = Models::ItemOptionModel::create();
-    std::weak_ptr<Models::ItemOptionModel> weak = option;
-    page.signal_filter_state_changed().connect([weak, files, item](bool active) {
+    data_view = Gtk::manage(new TableDataView(workspace));
+}
+
+void ItemTab::remember_filter_state()
+{
+    const auto files = workspace_.get_window().get_app().data_files();
+    option_ = files ? files->load_item_option(item) : nullptr;
+    if (!option_)
+        option_ = Models::ItemOptionModel::create();
+    std::weak_ptr<Models::ItemOptionModel> weak = option_;
+    const ItemPtr target = item;
+    data_view->signal_filter_state_changed().connect([weak, files, target](bool active) {
         auto held = weak.lock();
         if (!held)
             return;
         held->set_is_showing_filter(active ? 1 : 0);
         if (files)
-            files->save_item_option(held, item);
+            files->save_item_option(held, target);
     });
-    return option;
 }
 
-TableView::TableView(Workspace& workspace, bool is_strong) : MainTabItem(is_strong), workspace_(workspace)
+bool ItemTab::show_data_page()
 {
-    data_view = Gtk::manage(new TableDataView(workspace));
+    if (!item)
+        return false;
+    set_visible_child("data_view");
+    if (data_loaded_)
+        return false;
+    data_loaded_ = true;
+    data_view->load_item(item);
+    remember_filter_state();
+    if (filter_shown_at_first_load(option_))
+        data_view->show_advanced_filter();
+    return true;
+}
+
+void ItemTab::add_filter_then_show_data(const FilterPtr& filter)
+{
+    if (!item)
+        return;
+    set_visible_child("data_view");
+    if (data_loaded_)
+        return;
+    data_loaded_ = true;
+    data_view->set_initial_filter(item, filter);
+    data_view->load_item(item);
+    remember_filter_state();
+    data_view->show_advanced_filter();
+}
+
+void ItemTab::show_page_once(const char* name, ItemResultPage& page, bool& loaded)
+{
+    set_visible_child(name);
+    if (!loaded) {
+        loaded = true;
+        page.load_item(item);
+    }
+}
+
+bool ItemTab::can_show_structure() const
+{
+    auto facade = item ? item->driver.lock() : nullptr;
+    return facade && facade->conn && item_driver_name(item) != "Redis";
+}
+
+void ItemTab::setup_switchers(const std::vector<std::string>& labels,
+                              const std::vector<std::function<void()>>& actions,
+                              const std::vector<std::pair<PageSwitchBar*, int>>& bars)
+{
+    for (const auto& [bar, active] : bars)
+        bar->setup(labels, actions, active);
+}
+
+// ---- Table tabs -----------------------------------------------------------------------
+
+TableView::TableView(Workspace& workspace, bool is_strong) : ItemTab(workspace, is_strong)
+{
     data_view->table_view = this;
     structure_view = Gtk::manage(new ItemResultPage(workspace, ItemResultPage::STRUCTURE));
     structure_view->table_view = this;
@@ -68,19 +127,18 @@ TableView::TableView(Workspace& workspace, bool is_strong) : MainTabItem(is_stro
     add(*structure_view, "structure_view");
     add(*index_view, "index_view");
     add(*check_view, "check_view");
-    setup_switchers();
+    setup_table_switchers();
 }
 
-void TableView::setup_switchers()
+void TableView::setup_table_switchers()
 {
     const bool checks_instead = shows_checks_in_place_of_index(item);
-    const std::vector<std::string> labels{"Data", "Structure", checks_instead ? "Check" : "Index"};
-    const std::vector<std::function<void()>> actions{[this] { show_data(); }, [this] { show_structure(); },
-                                                     [this] { show_index(); }};
-    data_view->get_switcher().setup(labels, actions, 0);
-    structure_view->get_switcher().setup(labels, actions, 1);
-    index_view->get_switcher().setup(labels, actions, 2);
-    check_view->get_switcher().setup(labels, actions, 2);
+    setup_switchers({"Data", "Structure", checks_instead ? "Check" : "Index"},
+                    {[this] { show_data(); }, [this] { show_structure(); }, [this] { show_index(); }},
+                    {{&data_view->get_switcher(), 0},
+                     {&structure_view->get_switcher(), 1},
+                     {&index_view->get_switcher(), 2},
+                     {&check_view->get_switcher(), 2}});
     const bool index_tab = has_index_tab(item);
     const bool structure = can_show_structure();
     for (PageSwitchBar* bar : {&data_view->get_switcher(), &structure_view->get_switcher(),
@@ -102,13 +160,7 @@ void TableView::set_item(const ItemPtr& target)
     structure_view->item = target;
     index_view->item = target;
     check_view->item = target;
-    setup_switchers();
-}
-
-bool TableView::can_show_structure() const
-{
-    auto facade = item ? item->driver.lock() : nullptr;
-    return facade && facade->conn && item_driver_name(item) != "Redis";
+    setup_table_switchers();
 }
 
 bool TableView::has_checks() const
@@ -136,43 +188,18 @@ bool TableView::has_index_tab(const ItemPtr& target)
     return item_driver_name(target) != "InfluxDB";
 }
 
-bool TableView::should_show_filter() const
-{
-    return filter_shown_at_first_load(option_);
-}
-
 void TableView::show_data()
 {
     if (!item)
         return;
-    set_visible_child("data_view");
-    if (data_loaded_) {
+    if (!show_data_page()) {
         data_view->select_document_mode(OSTREL_PARTIALS_DOCUMENT_VIEWS_DOCUMENT_MODE_DATA);
         return;
     }
-    data_loaded_ = true;
-    data_view->load_item(item);
-    option_ = remember_filter_state(workspace_, *data_view, item);
-    if (should_show_filter())
-        data_view->show_advanced_filter();
     if (has_pending_document_mode_) {
         has_pending_document_mode_ = false;
         data_view->select_document_mode(pending_document_mode_);
     }
-}
-
-void TableView::add_filter_then_show_data(const FilterPtr& filter)
-{
-    if (!item)
-        return;
-    set_visible_child("data_view");
-    if (data_loaded_)
-        return;
-    data_loaded_ = true;
-    data_view->set_initial_filter(item, filter);
-    data_view->load_item(item);
-    option_ = remember_filter_state(workspace_, *data_view, item);
-    data_view->show_advanced_filter();
 }
 
 void TableView::show_structure()
@@ -183,11 +210,7 @@ void TableView::show_structure()
         show_document_mode(OSTREL_PARTIALS_DOCUMENT_VIEWS_DOCUMENT_MODE_JSON);
         return;
     }
-    set_visible_child("structure_view");
-    if (!structure_loaded_) {
-        structure_loaded_ = true;
-        structure_view->load_item(item);
-    }
+    show_page_once("structure_view", *structure_view, structure_loaded_);
 }
 
 void TableView::show_index()
@@ -198,22 +221,14 @@ void TableView::show_index()
         show_check();
         return;
     }
-    set_visible_child("index_view");
-    if (!index_loaded_) {
-        index_loaded_ = true;
-        index_view->load_item(item);
-    }
+    show_page_once("index_view", *index_view, index_loaded_);
 }
 
 void TableView::show_check()
 {
     if (!has_checks() || !shows_checks_in_place_of_index(item))
         return;
-    set_visible_child("check_view");
-    if (!check_loaded_) {
-        check_loaded_ = true;
-        check_view->load_item(item);
-    }
+    show_page_once("check_view", *check_view, check_loaded_);
 }
 
 void TableView::show_document_mode(DocumentMode mode)

@@ -1,15 +1,11 @@
 #include "layouts/view_view.hpp"
 
 #include "layouts/item_result_page.hpp"
-#include "layouts/table_view.hpp"
-#include "models/connection_model.hpp"
-#include "models/driver_model.hpp"
 
 namespace Ostrel::Layouts {
 
-ViewView::ViewView(Workspace& workspace, bool is_strong) : MainTabItem(is_strong), workspace_(workspace)
+ViewView::ViewView(Workspace& workspace, bool is_strong) : ItemTab(workspace, is_strong)
 {
-    data_view = Gtk::manage(new TableDataView(workspace));
     data_view->view_view = this;
     structure_view = Gtk::manage(new ItemResultPage(workspace, ItemResultPage::STRUCTURE));
     structure_view->view_view = this;
@@ -18,13 +14,10 @@ ViewView::ViewView(Workspace& workspace, bool is_strong) : MainTabItem(is_strong
     add(*data_view, "data_view");
     add(*structure_view, "structure_view");
     add(*ddl_view, "ddl_view");
-
-    const std::vector<std::string> labels{"Data", "Structure", "DDL"};
-    const std::vector<std::function<void()>> actions{[this] { show_data(); }, [this] { show_structure(); },
-                                                     [this] { show_ddl(); }};
-    data_view->get_switcher().setup(labels, actions, 0);
-    structure_view->get_switcher().setup(labels, actions, 1);
-    ddl_view->get_switcher().setup(labels, actions, 2);
+    setup_switchers({"Data", "Structure", "DDL"},
+                    {[this] { show_data(); }, [this] { show_structure(); }, [this] { show_ddl(); }},
+                    {{&data_view->get_switcher(), 0}, {&structure_view->get_switcher(), 1},
+                     {&ddl_view->get_switcher(), 2}});
 }
 
 void ViewView::set_item(const ItemPtr& target)
@@ -37,40 +30,6 @@ void ViewView::set_item(const ItemPtr& target)
     ddl_view->item = target;
 }
 
-bool ViewView::can_show_structure() const
-{
-    auto facade = item ? item->driver.lock() : nullptr;
-    return facade && facade->conn && item_driver_name(item) != "Redis";
-}
-
-void ViewView::show_data()
-{
-    if (!item)
-        return;
-    set_visible_child("data_view");
-    if (data_loaded_)
-        return;
-    data_loaded_ = true;
-    data_view->load_item(item);
-    option_ = remember_filter_state(workspace_, *data_view, item);
-    if (filter_shown_at_first_load(option_))
-        data_view->show_advanced_filter();
-}
-
-void ViewView::add_filter_then_show_data(const FilterPtr& filter)
-{
-    if (!item)
-        return;
-    set_visible_child("data_view");
-    if (data_loaded_)
-        return;
-    data_loaded_ = true;
-    data_view->set_initial_filter(item, filter);
-    data_view->load_item(item);
-    option_ = remember_filter_state(workspace_, *data_view, item);
-    data_view->show_advanced_filter();
-}
-
 void ViewView::add_and_apply_filter(const FilterPtr& filter)
 {
     if (!filter)
@@ -81,24 +40,14 @@ void ViewView::add_and_apply_filter(const FilterPtr& filter)
 
 void ViewView::show_structure()
 {
-    if (!can_show_structure())
-        return;
-    set_visible_child("structure_view");
-    if (!structure_loaded_) {
-        structure_loaded_ = true;
-        structure_view->load_item(item);
-    }
+    if (can_show_structure())
+        show_page_once("structure_view", *structure_view, structure_loaded_);
 }
 
 void ViewView::show_ddl()
 {
-    if (!can_show_structure())
-        return;
-    set_visible_child("ddl_view");
-    if (!ddl_loaded_) {
-        ddl_loaded_ = true;
-        ddl_view->load_item(item);
-    }
+    if (can_show_structure())
+        show_page_once("ddl_view", *ddl_view, ddl_loaded_);
 }
 
 void ViewView::show_filter()
