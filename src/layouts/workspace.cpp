@@ -135,7 +135,9 @@ Workspace::Workspace(Window& window)
     if (auto model = settings(); model && model->get_workspace_left_pane_position() > 50)
         set_position(model->get_workspace_left_pane_position());
     property_position().signal_changed().connect([this] {
-        if (auto model = settings())
+        // Without the left pane there is no divider to remember.
+        auto model = settings();
+        if (model && left_pane_in_)
             model->set_workspace_left_pane_position(get_position());
     });
 
