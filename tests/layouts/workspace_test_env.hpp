@@ -19,6 +19,9 @@
 #include "partials/data_view.hpp"
 #include "services/connection_service.hpp"
 #include "services/setting_service.hpp"
+#include "drivers/mysql_server_fixture.hpp"
+#include "drivers/mysql_tls_options.hpp"
+#include "services/password_service.hpp"
 #include "support/test_env.hpp"
 #include "support/ui_env.hpp"
 #include "window.hpp"
@@ -211,6 +214,56 @@ inline DriverCase sqlite_case()
         g_remove((*file + "-journal").c_str());
         g_rmdir(folder->c_str());
     };
+    return c;
+}
+
+// A private database on the MariaDB server of the test set-up, reached over
+// TLS with the password in the keyring. Losing the connection kills the
+// workspace's session from a second connection.
+inline DriverCase mariadb_case()
+{
+    auto server = std::make_shared<std::unique_ptr<MariaDB>>();
+    DriverCase c;
+    c.name = "MariaDB";
+    c.make_connection = [server]() -> std::shared_ptr<Models::ConnectionModel> {
+        *server = std::make_unique<MariaDB>();
+        MariaDB& db = **server;
+        std::string message;
+        if (!db.open(message, "workspace")) {
+            ADD_FAILURE() << message;
+            return nullptr;
+        }
+        db.exec(shop_sql());
+        auto conn = Models::ConnectionModel::create();
+        conn->set_id(unique_name("workspace-conn"));
+        conn->set_db_driver(std::string("MariaDB"));
+        conn->set_name(unique_name("Shop"));
+        conn->set_db_host(db.server.host);
+        conn->set_db_port(db.server.port);
+        conn->set_db_user(db.server.user);
+        conn->set_db_name(db.name);
+        conn->set_ssl_mode(Drivers::MYSQL_TLS_MODE_VERIFY_IDENTITY);
+        conn->set_ssl_key_path_3(db.server.ca);
+        Services::PasswordService keyring;
+        bool stored = false;
+        keyring.store_password_async(*conn->get_id(), Services::OSTREL_SERVICES_PASSWORD_SERVICE_KEY_TYPE_DB_PASS,
+                                     db.server.password, [&](Glib::RefPtr<Gio::AsyncResult>& result) {
+                                         keyring.store_password_finish(result);
+                                         stored = true;
+                                     });
+        if (!run_until([&] { return stored; })) {
+            ADD_FAILURE() << "the keyring did not store the password";
+            return nullptr;
+        }
+        return conn;
+    };
+    c.lose_connection = [server](Models::DriverModel&) {
+        MariaDB& db = **server;
+        for (const auto& row : db.query("SELECT ID FROM information_schema.PROCESSLIST WHERE DB = " +
+                                        db.literal(db.name) + " AND ID <> CONNECTION_ID()"))
+            db.exec("KILL " + row.at(0).value_or("0"));
+    };
+    c.clean_up = [server] { server->reset(); };
     return c;
 }
 
