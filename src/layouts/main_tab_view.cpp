@@ -37,8 +37,11 @@ MainTabView::MainTabView(Workspace& workspace) : workspace_(workspace)
     update_close_buttons_visibility();
 
     split_paned_.pack1(*notebook, false, false);
-    data_view_paned_.pack1(console_paned_, false, false);
-    console_paned_.pack1(split_paned_, false, false);
+    // Room the window gains goes to the notebooks; the console and the right
+    // sidebar keep their sizes (the sidebar's width is kept on every
+    // allocation as well).
+    data_view_paned_.pack1(console_paned_, true, false);
+    console_paned_.pack1(split_paned_, true, false);
 
     console_ = Gtk::manage(new ConsoleView(workspace));
     right_sidebar_ = Gtk::manage(new RightSidebarContainer(workspace));
