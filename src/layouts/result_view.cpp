@@ -36,10 +36,15 @@ std::string trimmed(std::string_view text)
 
 // ---- Find bar --------------------------------------------------------------------
 
-ResultSearch::ResultSearch(ResultView& result_view, Partials::DataView&)
+ResultSearch::ResultSearch(ResultView& result_view, Partials::DataView& data_view)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4), result_view_(result_view)
 {
     entry_.set_placeholder_text("Search...");
+    // The grid keeps the rows that contain the text.
+    entry_.signal_search_changed().connect([&data_view, this] {
+        data_view.update_search_content(entry_.get_text());
+        data_view.refilter();
+    });
     entry_.set_hexpand(true);
     auto* icon = Gtk::manage(new Gtk::Image());
     icon->set_from_icon_name("zv-window-close-symbolic", Gtk::ICON_SIZE_MENU);
@@ -58,6 +63,8 @@ bool ResultSearch::clear_search()
     if (entry_.get_text().empty())
         return false;
     entry_.set_text("");
+    // The grid shows every row again at once, not after the entry's delay.
+    g_signal_emit_by_name(entry_.gobj(), "search-changed");
     return true;
 }
 

@@ -22,7 +22,8 @@ class ResultTabView;
 class ResultView;
 class Workspace;
 
-// The find bar above a result grid.
+// The find bar above a result grid: the grid shows the rows that contain
+// its text.
 class ResultSearch : public Gtk::Box {
 public:
     ResultSearch(ResultView& result_view, Partials::DataView& data_view);

@@ -228,16 +228,19 @@ TEST_F(ResultViewTest, AChartCommentOpensTheChartOfTheNamedColumns)
 
 TEST_F(ResultViewTest, EscapeClearsTheFindBarThenClosesIt)
 {
-    ResultView* view = show(make_result({"a"}, {{"1"}}));
+    ResultView* view = show(make_result({"a"}, {{"apple"}, {"pear"}, {"grape"}}));
     ASSERT_TRUE(run_until([&] { return host_window->is_active(); }));
     view->show_search();
     EXPECT_TRUE(view->get_data_view().get_search_visible());
     EXPECT_TRUE(view->get_result_search().get_visible());
-    view->get_result_search().get_entry().set_text("abc");
+    view->get_result_search().get_entry().set_text("ap");
+    // The grid keeps the rows that contain the text.
+    ASSERT_TRUE(run_until([&] { return view->get_data_view().get_model()->children().size() == 2; }));
     view->get_result_search().focus_on_search_entry();
     ASSERT_TRUE(run_until([&] { return view->get_result_search().entry_is_focused(); }));
     window->signal_request_escape().emit();
     EXPECT_EQ(view->get_result_search().get_entry().get_text(), "");
+    EXPECT_EQ(view->get_data_view().get_model()->children().size(), 3u);
     EXPECT_TRUE(view->get_data_view().get_search_visible());
     window->signal_request_escape().emit();
     EXPECT_FALSE(view->get_data_view().get_search_visible());
