@@ -3,6 +3,7 @@
 #include "layouts/history_tree_view.hpp"
 #include "layouts/item_tree_view.hpp"
 #include "layouts/query_tree_view.hpp"
+#include "layouts/workspace.hpp"
 
 namespace Ostrel::Layouts {
 
@@ -20,9 +21,10 @@ TabViewType tab_view_type_from_index(int index)
 
 ItemTabView::ItemTabView(Workspace& workspace)
 {
-    item_tree_view = Gtk::manage(new ItemTreeView(workspace, *this));
-    query_tree_view = Gtk::manage(new QueryTreeView(workspace, *this));
-    history_tree_view = Gtk::manage(new HistoryTreeView(workspace, *this));
+    SidebarHost& host = *workspace.sidebar_host();
+    item_tree_view = Gtk::manage(new ItemTreeView(host, *this));
+    query_tree_view = Gtk::manage(new QueryTreeView(host, *this));
+    history_tree_view = Gtk::manage(new HistoryTreeView(host, *this));
     add(*item_tree_view, "item_tree_view");
     add(*query_tree_view, "query_tree_view");
     add(*history_tree_view, "history_tree_view");

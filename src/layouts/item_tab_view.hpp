@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drivers/sql_item.hpp"
+#include "layouts/sidebar_host.hpp"
 
 #include <gtkmm.h>
 
@@ -29,7 +30,7 @@ TabViewType tab_view_type_from_index(int index);
 
 // The left sidebar of a connected workspace: the schema objects, the saved
 // query files and the query history, one at a time.
-class ItemTabView : public Gtk::Stack {
+class ItemTabView : public Gtk::Stack, public SidebarTabs {
 public:
     using ItemPtr = std::shared_ptr<SQLItem>;
 
@@ -40,7 +41,11 @@ public:
     HistoryTreeView* history_tree_view = nullptr;
     TabViewType current_tab = TAB_VIEW_TYPE_ITEMS;
 
-    void show_tab_index(int index);
+    void show_tab_index(int index) override;
+    int get_current_tab() const override { return current_tab; }
+    ItemTreeView* get_item_tree_view() override { return item_tree_view; }
+    QueryTreeView* get_query_tree_view() override { return query_tree_view; }
+    HistoryTreeView* get_history_tree_view() override { return history_tree_view; }
     void clean();
     void change_schema(const std::shared_ptr<SQLSchema>& schema);
     void reload_schemas();

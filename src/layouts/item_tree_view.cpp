@@ -1,290 +1,392 @@
+// The state of the schema-object tree and the operations on it: rebuilding
+// from the facade's root item, the item map, selection, refresh of a row,
+// the Delete keys, and the failure and cleaned states.
 #include "layouts/item_tree_view.hpp"
 
-#include "drivers/sql_schema.hpp"
-#include "layouts/workspace.hpp"
+#include "layouts/item_tree_structure_dropdown.hpp"
+#include "layouts/sql_expandable_tree_item.hpp"
+#include "layouts/sql_tree_item.hpp"
+#include "logger.hpp"
 #include "models/connection_model.hpp"
-#include "window.hpp"
 #include "models/driver_model.hpp"
+
+#include <cstdio>
+#include <unordered_set>
 
 namespace Ostrel::Layouts {
 
-namespace {
-
-const char* icon_for(SQLItemType type)
+ItemTreeView::ItemTreeView(SidebarHost& workspace, SidebarTabs& tab_view)
+    : Gtk::Grid(), workspace_(&workspace), tab_view_(&tab_view), item_list_(workspace)
 {
-    switch (type) {
-    case SQL_ITEM_TYPE_VIEW:
-    case SQL_ITEM_TYPE_MATERIALIZED_VIEW:
-        return "zv-view-symbolic";
-    case SQL_ITEM_TYPE_PROCEDURE:
-    case SQL_ITEM_TYPE_FUNCTION:
-        return "zv-function-symbolic";
-    default:
-        return "zv-table-symbolic";
-    }
-}
-
-} // namespace
-
-ItemTreeView::ItemTreeView(Workspace& workspace, ItemTabView& tab_view)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), workspace_(workspace), tab_view_(tab_view)
-{
-    get_style_context()->add_class("sidebar");
-    schemas_.property_margin() = 6;
-    schemas_.set_no_show_all(true);
-    handlers_.push_back(schemas_.signal_changed().connect([this] {
-        if (!syncing_)
-            on_schema_list_changed();
-    }));
-
-    store_ = Gtk::ListStore::create(columns_);
-    tree_.set_model(store_);
-    tree_.set_headers_visible(false);
-    tree_.set_enable_search(true);
-    tree_.set_search_column(columns_.name);
-    tree_.get_style_context()->add_class("source-list");
-    auto* column = Gtk::manage(new Gtk::TreeViewColumn());
-    auto* icon = Gtk::manage(new Gtk::CellRendererPixbuf());
-    auto* name = Gtk::manage(new Gtk::CellRendererText());
-    name->property_ellipsize() = Pango::ELLIPSIZE_END;
-    column->pack_start(*icon, false);
-    column->pack_start(*name, true);
-    column->add_attribute(icon->property_icon_name(), columns_.icon);
-    column->add_attribute(name->property_text(), columns_.name);
-    tree_.append_column(*column);
-    handlers_.push_back(
-        tree_.get_selection()->signal_changed().connect(sigc::mem_fun(*this, &ItemTreeView::on_selection_changed)));
-    tree_.signal_row_activated().connect([this](const Gtk::TreePath& path, Gtk::TreeViewColumn*) {
-        if (auto item = item_at(path))
-            workspace_.make_tab_with_item_strong(item);
-    });
-    tree_.signal_button_press_event().connect(
-        [this](GdkEventButton* event) {
-            if (event->type != GDK_BUTTON_PRESS || event->button != 2)
-                return false;
-            Gtk::TreePath path;
-            if (tree_.get_path_at_pos(static_cast<int>(event->x), static_cast<int>(event->y), path)) {
-                if (auto item = item_at(path))
-                    workspace_.open_in_new_tab(item);
-            }
-            return true;
-        },
-        false);
-    scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scroll_.set_vexpand(true);
-    scroll_.add(tree_);
-
-    retry_.signal_clicked().connect([this] { workspace_.request_reconnect(); });
-    retry_.set_halign(Gtk::ALIGN_CENTER);
-    buttons_.property_margin() = 12;
-    buttons_.attach(retry_, 0, 0, 1, 1);
-    buttons_.set_halign(Gtk::ALIGN_CENTER);
-    buttons_.set_no_show_all(true);
-
-    pack_start(schemas_, false, false);
-    pack_start(scroll_, true, true);
-    pack_start(buttons_, false, false);
+    set_orientation(Gtk::ORIENTATION_VERTICAL);
+    set_column_homogeneous(true);
+    build_ui();
 }
 
 ItemTreeView::~ItemTreeView()
 {
-    for (auto& handler : handlers_)
-        handler.disconnect();
+    // Nothing opens while the list goes.
+    item_selected_.disconnect();
+    cancel_pending_loads();
+    // The rows hold the workspace and the list; break the tree first.
+    if (auto root = item_list_.get_root())
+        clear_sidebar_item(root);
 }
 
-void ItemTreeView::clean()
-{
-    syncing_ = true;
-    store_->clear();
-    items_.clear();
-    schemas_.remove_all();
-    schema_list_.clear();
-    syncing_ = false;
-    buttons_.hide();
-    scroll_.show();
-}
+// ---- Rebuilding -----------------------------------------------------------------
 
-void ItemTreeView::change_schema(const std::shared_ptr<SQLSchema>& schema)
+void ItemTreeView::remember_expanded_structure_dropdowns()
 {
-    for (std::size_t i = 0; i < schema_list_.size(); ++i) {
-        if (schema_list_[i] == schema) {
-            schemas_.set_active(static_cast<int>(i));
-            return;
+    expanded_structure_dropdowns_.clear();
+    auto root = item_list_.get_root();
+    if (!root)
+        return;
+    for (const auto& section : root->children()) {
+        auto* expandable = section->as_expandable();
+        if (!expandable)
+            continue;
+        for (const auto& row : expandable->children()) {
+            auto item_row = std::dynamic_pointer_cast<SQLTreeItem>(row);
+            if (item_row && item_row->get_expanded() && item_row->has_structure_dropdown())
+                expanded_structure_dropdowns_.insert(get_structure_dropdown_id(*item_row->get_item()));
         }
     }
 }
 
-void ItemTreeView::on_schema_list_changed()
+std::string ItemTreeView::get_structure_dropdown_id(const SQLItem& item)
 {
-    auto facade = workspace_.get_driver();
-    const int index = schemas_.get_active_row_number();
-    int previous = -1;
-    if (facade && facade->selected_schema) {
-        for (std::size_t i = 0; i < facade->schemas.size(); ++i) {
-            if (facade->schemas[i] && facade->schemas[i]->name == facade->selected_schema->name)
-                previous = static_cast<int>(i);
+    return std::to_string(static_cast<int>(item.type)) + "|" + item.schema + "|" + item.name;
+}
+
+bool ItemTreeView::should_restore_structure_dropdown(const SQLItem& item) const
+{
+    return expanded_structure_dropdowns_.count(get_structure_dropdown_id(item)) > 0;
+}
+
+std::optional<std::string> ItemTreeView::pin_key(const SQLItem& item) const
+{
+    return SQLTreeItem::pin_key(item);
+}
+
+void ItemTreeView::attach_toolbar()
+{
+    if (button_grid_.get_visible() || button_grid_.get_parent()) {
+        if (button_grid_.get_parent())
+            remove(button_grid_);
+        button_grid_.hide();
+    }
+    if (!toolbar_.get_parent()) {
+        attach(toolbar_, 0, 3, 1, 1);
+        toolbar_.show();
+        show_all();
+        if (database_search_view_ && database_search_view_->get_visible()) {
+            search_box_.hide();
+            item_list_.hide();
         }
     }
-    if (index == previous)
-        return;
-    workspace_.get_window().confirm_stop_tasks(
-        &workspace_, OSTREL_TASK_STOP_ACTION_SWITCH, sigc::track_obj([this, index] { change_schema_index(index); }, *this),
-        sigc::track_obj(
-            [this, previous] {
-                syncing_ = true;
-                schemas_.set_active(previous);
-                syncing_ = false;
-            },
-            *this));
-}
-
-void ItemTreeView::change_schema_index(int index)
-{
-    auto facade = workspace_.get_driver();
-    if (!facade || index < 0 || index >= static_cast<int>(facade->schemas.size()))
-        return;
-    auto schema = facade->schemas[static_cast<std::size_t>(index)];
-    if (!schema || (facade->selected_schema && facade->selected_schema->name == schema->name))
-        return;
-    const bool has_schema = facade->connection && facade->connection->has_schema();
-    if (!has_schema)
-        workspace_.set_name(schema->name);
-    facade->selected_schema = schema;
-    syncing_ = true;
-    store_->clear();
-    items_.clear();
-    syncing_ = false;
-    std::weak_ptr<Models::DriverModel> weak = facade;
-    facade->change_schema([weak, schema, has_schema] {
-        auto held = weak.lock();
-        if (!held)
-            return;
-        held->reload_sections();
-        if (has_schema)
-            held->record_recent_schema(schema->name);
-        if (held->conn)
-            held->conn->set_selected_schema(schema->name);
-    });
-}
-
-void ItemTreeView::update_schema_selector_visibility()
-{
-    auto facade = workspace_.get_driver();
-    bool shown = true;
-    if (facade && facade->conn && facade->conn->get_db_driver().value_or("") == "Redis")
-        shown = false;
-    else if (facade && facade->connection)
-        shown = facade->connection->has_schema();
-    schemas_.set_visible(shown);
-}
-
-void ItemTreeView::reload_schemas()
-{
-    auto facade = workspace_.get_driver();
-    if (!facade)
-        return;
-    update_schema_selector_visibility();
-    syncing_ = true;
-    schemas_.remove_all();
-    schema_list_ = facade->schemas;
-    for (const auto& schema : schema_list_)
-        schemas_.append(schema ? schema->name : std::string());
-    syncing_ = false;
-    buttons_.hide();
-    scroll_.show();
-    const int index = facade->preferred_schema_index();
-    if (index >= 0)
-        schemas_.set_active(index);
 }
 
 void ItemTreeView::reload_items()
 {
-    auto facade = workspace_.get_driver();
-    syncing_ = true;
-    store_->clear();
-    items_.clear();
-    if (facade && facade->root) {
-        for (const auto& section : facade->root->children) {
-            if (!section)
-                continue;
-            for (const auto& child : section->children) {
-                if (!child)
-                    continue;
-                auto row = *store_->append();
-                row[columns_.icon] = icon_for(child->type);
-                row[columns_.name] = child->name;
-                row[columns_.index] = static_cast<int>(items_.size());
-                items_.push_back(child);
-            }
+    remember_expanded_structure_dropdowns();
+    attach_toolbar();
+
+    auto driver = workspace_->get_driver();
+    if (!driver)
+        return;
+    update_schema_selector_visibility();
+    auto root = driver->root;
+    if (!root || root->children.empty())
+        return;
+    const std::string keyword = get_search_bar().get_text();
+
+    // Pinned marks from the connection's favorites.
+    auto tables = get_driver_section(SQL_ITEM_TYPE_TABLE_SECTION);
+    if (tables && !tables->children.empty() && driver->conn && driver->conn->get_favorites()) {
+        const auto& favorites = *driver->conn->get_favorites();
+        const std::unordered_set<std::string> keys(favorites.begin(), favorites.end());
+        for (const auto& child : tables->children) {
+            const auto key = pin_key(*child);
+            child->pinned = key && keys.count(*key) > 0;
         }
     }
-    syncing_ = false;
+
+    auto new_root = SQLExpandableTreeItem::create(root, *workspace_, item_list_);
+    new_root->expand(keyword, true);
+    replace_sidebar_tree(new_root);
+    populate_item_map();
+    ++rebuild_count_;
+    workspace_->refresh_change_actions();
 }
 
-void ItemTreeView::show_action_buttons()
+void ItemTreeView::replace_sidebar_tree(const std::shared_ptr<SourceListExpandableItem>& root)
 {
-    retry_.set_label("Retry");
-    retry_.set_sensitive(true);
-    scroll_.hide();
-    buttons_.show_all();
+    item_selected_.block();
+    auto previous = item_list_.get_root();
+    item_list_.set_root(root);
+    item_map_.clear();
+    if (previous && previous != root)
+        clear_sidebar_item(previous);
+    item_selected_.unblock();
 }
 
-void ItemTreeView::show_retrying()
+void ItemTreeView::clear_sidebar_item(const std::shared_ptr<SourceListExpandableItem>& row)
 {
-    retry_.set_label("Retrying...");
-    retry_.set_sensitive(false);
+    for (const auto& child : row->get_children())
+        if (child->as_expandable())
+            clear_sidebar_item(std::static_pointer_cast<SourceListExpandableItem>(child));
+    row->clear();
 }
 
-void ItemTreeView::update_sidebar_item(const ItemPtr&, bool)
+void ItemTreeView::populate_item_map()
 {
-    tree_.queue_draw();
+    item_map_.clear();
+    auto root = item_list_.get_root();
+    if (!root)
+        return;
+    for (const auto& section : root->children()) {
+        if (!std::dynamic_pointer_cast<SQLExpandableTreeItem>(section))
+            continue;
+        for (const auto& row : section->as_expandable()->children())
+            if (auto item_row = std::dynamic_pointer_cast<SQLTreeItem>(row))
+                item_map_[item_row->get_item()] = item_row;
+    }
 }
 
-ItemTreeView::ItemPtr ItemTreeView::item_at(const Gtk::TreePath& path) const
+// ---- Rows and selection ------------------------------------------------------------
+
+bool ItemTreeView::selection_belongs_to_tree_item(const std::shared_ptr<SQLTreeItem>& row)
 {
-    auto iter = store_->get_iter(path);
-    if (!iter)
-        return nullptr;
-    const int index = (*iter)[columns_.index];
-    return index >= 0 && index < static_cast<int>(items_.size()) ? items_[static_cast<std::size_t>(index)] : nullptr;
+    if (item_list_.get_selected() == row)
+        return true;
+    for (const auto& selected : item_list_.get_selecteds())
+        if (selected->get_parent() == row)
+            return true;
+    return false;
 }
 
-ItemTreeView::ItemPtr ItemTreeView::get_selected_item() const
+void ItemTreeView::update_sidebar_item(const ItemPtr& item, bool invalidate_structure)
 {
-    auto iter = const_cast<Gtk::TreeView&>(tree_).get_selection()->get_selected();
-    return iter ? item_at(store_->get_path(iter)) : nullptr;
+    if (!item) {
+        g_warning("%s", "update_sidebar_item: item != NULL");
+        return;
+    }
+    auto found = item_map_.find(item);
+    if (found == item_map_.end())
+        return;
+    auto row = found->second;
+    row->update_item_appearance();
+    if (!invalidate_structure)
+        return;
+    const bool selected = selection_belongs_to_tree_item(row);
+    item_selected_.block();
+    if (row->get_expanded())
+        row->sync_columns_from_item_structure_changes();
+    row->invalidate_loaded_columns();
+    if (selected)
+        item_list_.set_selected(row);
+    item_selected_.unblock();
 }
 
 void ItemTreeView::select_sidebar_item(const ItemPtr& item)
 {
-    if (!item)
+    if (!item) {
+        g_warning("%s", "select_sidebar_item: item != NULL");
         return;
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (items_[i] == item || items_[i]->compare(item)) {
-            syncing_ = true;
-            Gtk::TreePath path(std::to_string(i));
-            tree_.get_selection()->select(path);
-            tree_.scroll_to_row(path);
-            syncing_ = false;
-            return;
-        }
     }
-    clear_selection();
+    auto found = item_map_.find(item);
+    if (found == item_map_.end())
+        return;
+    item_selected_.block();
+    item_list_.set_selected(found->second);
+    item_selected_.unblock();
 }
 
 void ItemTreeView::clear_selection()
 {
-    syncing_ = true;
-    tree_.get_selection()->unselect_all();
-    syncing_ = false;
+    item_selected_.block();
+    item_list_.set_selected(nullptr);
+    item_selected_.unblock();
 }
 
-void ItemTreeView::on_selection_changed()
+void ItemTreeView::handle_select_item(const std::shared_ptr<SourceListItem>& row)
 {
-    if (syncing_)
+    if (auto item_row = std::dynamic_pointer_cast<SQLTreeItem>(row))
+        workspace_->open_item(item_row->get_item());
+}
+
+void ItemTreeView::remove_staged_item(const ItemPtr& item)
+{
+    if (!item) {
+        g_warning("%s", "remove_staged_item: item != NULL");
         return;
-    if (auto item = get_selected_item())
-        workspace_.open_item(item);
+    }
+    auto driver = workspace_->get_driver();
+    if (!driver || !driver->root)
+        return;
+    for (const auto& section : driver->root->children) {
+        auto& children = section->children;
+        for (auto it = children.begin(); it != children.end(); ++it) {
+            if (*it == item) {
+                children.erase(it);
+                reload_items();
+                return;
+            }
+        }
+    }
+}
+
+ItemTreeView::ItemPtr ItemTreeView::get_driver_section(SQLItemType type) const
+{
+    auto driver = workspace_->get_driver();
+    if (!driver || !driver->root)
+        return nullptr;
+    for (const auto& child : driver->root->children)
+        if (child->type == type)
+            return child;
+    return nullptr;
+}
+
+std::shared_ptr<SQLExpandableTreeItem> ItemTreeView::get_sidebar_section(SQLItemType type)
+{
+    auto root = item_list_.get_root();
+    if (!root)
+        return nullptr;
+    for (const auto& child : root->children()) {
+        auto section = std::dynamic_pointer_cast<SQLExpandableTreeItem>(child);
+        if (section && section->get_item() && section->get_item()->type == type)
+            return section;
+    }
+    return nullptr;
+}
+
+void ItemTreeView::select_last_sidebar_item_in_section(SQLItemType type)
+{
+    auto section = get_sidebar_section(type);
+    if (!section)
+        return;
+    auto last = item_list_.get_last_child(section);
+    if (last)
+        item_list_.set_selected(last);
+}
+
+bool ItemTreeView::connection_hides_function_section() const
+{
+    auto driver = workspace_->get_driver();
+    return driver && driver->conn && driver->conn->get_hide_function_section() == 1;
+}
+
+// ---- Keys ---------------------------------------------------------------------------
+
+bool ItemTreeView::handle_item_list_key_press(GdkEventKey* event)
+{
+    if (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))
+        return false;
+    if (event->keyval == GDK_KEY_Delete || event->keyval == GDK_KEY_BackSpace ||
+        event->keyval == GDK_KEY_KP_Delete) {
+        if (item_list_.get_editing())
+            return false;
+        return delete_selected_sidebar_item();
+    }
+    return false;
+}
+
+bool ItemTreeView::delete_selected_sidebar_item()
+{
+    auto columns = item_list_.get_selected_column_items();
+    if (!columns.empty()) {
+        columns.front()->delete_selected_columns();
+        return true;
+    }
+    for (const auto& row : item_list_.get_selecteds()) {
+        if (auto item_row = std::dynamic_pointer_cast<SQLTreeItem>(row)) {
+            item_row->delete_selected_items(false);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- States ---------------------------------------------------------------------------
+
+void ItemTreeView::cancel_pending_loads()
+{
+    if (search_timeout_id_ != 0) {
+        g_source_remove(search_timeout_id_);
+        search_timeout_id_ = 0;
+    }
+}
+
+void ItemTreeView::restart_search_timer()
+{
+    cancel_pending_loads();
+    search_timeout_id_ = g_timeout_add(
+        300,
+        [](gpointer self) -> gboolean {
+            auto* view = static_cast<ItemTreeView*>(self);
+            view->search_timeout_id_ = 0;
+            view->reload_items();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+void ItemTreeView::show_action_buttons()
+{
+    retry_button_.set_label("Retry");
+    retry_button_.set_sensitive(true);
+    if (toolbar_.get_parent()) {
+        remove(toolbar_);
+        toolbar_.hide();
+    }
+    if (!button_grid_.get_parent()) {
+        attach(button_grid_, 0, 3, 1, 1);
+        button_grid_.show();
+        show_all();
+        update_schema_selector_visibility();
+    }
+}
+
+void ItemTreeView::show_retrying()
+{
+    retry_button_.set_sensitive(false);
+    retry_button_.set_label("Retrying...");
+}
+
+void ItemTreeView::close_connection()
+{
+    workspace_->confirm_stop_tasks(
+        OSTREL_TASK_STOP_ACTION_LOGOUT,
+        [this]() {
+            workspace_->close_connection();
+            if (button_grid_.get_parent()) {
+                button_grid_.hide();
+                remove(button_grid_);
+            }
+        },
+        nullptr);
+}
+
+void ItemTreeView::clean()
+{
+    cancel_pending_loads();
+    if (database_search_view_) {
+        remove(*database_search_view_);
+        database_search_view_.reset();
+        search_box_.set_no_show_all(false);
+        item_list_.set_no_show_all(false);
+        search_box_.show();
+        item_list_.show();
+    }
+    if (toolbar_.get_parent()) {
+        toolbar_.hide();
+        remove(toolbar_);
+    }
+    if (button_grid_.get_parent()) {
+        button_grid_.hide();
+        remove(button_grid_);
+    }
+    replace_sidebar_tree(SourceListExpandableItem::create(""));
 }
 
 } // namespace Ostrel::Layouts

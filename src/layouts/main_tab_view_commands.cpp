@@ -5,6 +5,7 @@
 
 #include "layouts/item_tab_view.hpp"
 #include "layouts/main_tab_header.hpp"
+#include "layouts/name_input_dialog.hpp"
 #include "layouts/query_view.hpp"
 #include "layouts/table_view.hpp"
 #include "layouts/view_view.hpp"
@@ -213,46 +214,27 @@ void MainTabView::rename_tab(Gtk::Notebook& nb, Gtk::Widget& page, MainTabHeader
         return;
     const bool renames =
         dynamic_cast<TableView*>(&page) || dynamic_cast<ViewView*>(&page) || dynamic_cast<QueryView*>(&page);
-    auto* dialog = new Gtk::Dialog("Rename", workspace_.get_window(), true);
-    dialog->set_resizable(true);
-    dialog->set_deletable(false);
-    dialog->set_default_size(500, 100);
-    auto* entry = Gtk::manage(new Gtk::Entry());
-    entry->set_placeholder_text("Name...");
-    entry->set_tooltip_text("Enter file name");
-    entry->set_text(header.get_title());
-    entry->property_margin() = 12;
-    dialog->get_content_area()->pack_start(*entry, true, true);
-    dialog->add_button("Cancel", Gtk::RESPONSE_CANCEL);
-    dialog->add_button("OK", Gtk::RESPONSE_OK);
+    auto* dialog = new NameInputDialog(&workspace_.get_window(), "Rename", "", false);
+    dialog->update_input(header.get_title());
     Gtk::Notebook* target = &nb;
     Gtk::Widget* tab = &page;
     MainTabHeader* label = &header;
-    sigc::slot<void(const std::string&)> apply = sigc::track_obj(
+    // The dialog closes after OK or Enter in every case; only the tabs of
+    // tables, views and queries take the name.
+    dialog->signal_input_name().connect(sigc::track_obj(
         [target, tab, label, renames](const std::string& name) {
-            if (!renames || target->page_num(*tab) < 0)
-                return;
-            label->update_title(name);
-            label->set_tab_header_markup();
-            target->set_menu_label_text(*tab, name);
-            if (auto* query = dynamic_cast<QueryView*>(tab))
-                query->show_file_name_on_edit();
+            if (renames && target->page_num(*tab) >= 0) {
+                label->update_title(name);
+                label->set_tab_header_markup();
+                target->set_menu_label_text(*tab, name);
+                if (auto* query = dynamic_cast<QueryView*>(tab))
+                    query->show_file_name_on_edit();
+            }
+            return true;
         },
-        *this, nb, page, header);
-    auto answered = std::make_shared<bool>(false);
-    auto finish = [dialog, entry, apply, answered](bool ok) {
-        if (*answered)
-            return;
-        *answered = true;
-        if (ok)
-            apply(std::string(entry->get_text()));
-        dialog->hide();
-        Glib::signal_idle().connect_once([dialog] { delete dialog; });
-    };
-    entry->signal_activate().connect([finish] { finish(true); });
-    dialog->signal_response().connect([finish](int response) { finish(response == Gtk::RESPONSE_OK); });
-    dialog->show_all();
-    entry->select_region(0, -1);
+        *this, nb, page, header));
+    dialog->show();
+    dialog->entry().select_region(0, -1);
 }
 
 bool MainTabView::has_unsaved_queries() const

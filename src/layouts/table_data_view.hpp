@@ -2,6 +2,7 @@
 
 #include "drivers/sql_item.hpp"
 #include "layouts/page_switch_bar.hpp"
+#include "layouts/sidebar_host.hpp"
 
 #include <gtkmm.h>
 
@@ -21,13 +22,6 @@ namespace Ostrel::Layouts {
 class TableView;
 class ViewView;
 class Workspace;
-
-// The modes of a document table's data page.
-enum DocumentMode {
-    OSTREL_PARTIALS_DOCUMENT_VIEWS_DOCUMENT_MODE_DATA = 0,
-    OSTREL_PARTIALS_DOCUMENT_VIEWS_DOCUMENT_MODE_JSON = 1,
-    OSTREL_PARTIALS_DOCUMENT_VIEWS_DOCUMENT_MODE_TREE = 2,
-};
 
 // The data page of a table or view tab: the first rows of its item in a
 // grid, with the filter that was applied to them and the row count. Paging,

@@ -11,6 +11,7 @@
 #include "layouts/main_tab_view.hpp"
 #include "layouts/query_tree_view.hpp"
 #include "layouts/query_view.hpp"
+#include "layouts/table_view.hpp"
 #include "layouts/workspace_tab_view.hpp"
 #include "logger.hpp"
 #include "models/connection_model.hpp"
@@ -18,6 +19,7 @@
 #include "models/setting_model.hpp"
 #include "services/bell_service.hpp"
 #include "services/connection_service.hpp"
+#include "services/safe_mode_service.hpp"
 #include "services/setting_service.hpp"
 #include "window.hpp"
 
@@ -87,6 +89,165 @@ void WorkspaceGridHost::update_right_sidebar(const SQLRowList& rows, const std::
 void WorkspaceGridHost::update_sidebar_item(const std::shared_ptr<SQLItem>& item, bool invalidate_structure)
 {
     workspace_.update_sidebar_item(item, invalidate_structure);
+}
+
+// ---- What the sidebar trees ask -------------------------------------------------------
+
+std::shared_ptr<Models::DriverModel> WorkspaceSidebarHost::get_driver()
+{
+    return workspace_.get_driver();
+}
+
+Gtk::Window* WorkspaceSidebarHost::get_window()
+{
+    return &workspace_.get_window();
+}
+
+SidebarTabs* WorkspaceSidebarHost::get_sidebar_tabs()
+{
+    return workspace_.item_view;
+}
+
+void WorkspaceSidebarHost::confirm_stop_tasks(TaskStopAction action, Action proceed, Action cancelled)
+{
+    workspace_.get_window().confirm_stop_tasks(&workspace_, action, std::move(proceed), std::move(cancelled));
+}
+
+void WorkspaceSidebarHost::request_reconnect()
+{
+    workspace_.request_reconnect();
+}
+
+void WorkspaceSidebarHost::close_connection()
+{
+    workspace_.close_connection();
+}
+
+void WorkspaceSidebarHost::set_name(const std::string& name)
+{
+    workspace_.set_name(name);
+}
+
+void WorkspaceSidebarHost::validate_statements(const std::vector<std::string>& statements,
+                                               std::function<void(bool)> done)
+{
+    Window& window = workspace_.get_window();
+    auto driver = workspace_.get_driver();
+    if (!window.safe_mode_service || !driver) {
+        if (done)
+            done(false);
+        return;
+    }
+    window.safe_mode_service->validate_queries(window.safe_mode_prompter(), driver->conn,
+                                               std::make_shared<const std::vector<std::string>>(statements), false,
+                                               std::move(done));
+}
+
+void WorkspaceSidebarHost::open_item(const ItemPtr& item)
+{
+    workspace_.open_item(item);
+}
+
+void WorkspaceSidebarHost::open_in_new_tab(const ItemPtr& item)
+{
+    workspace_.open_in_new_tab(item);
+}
+
+void WorkspaceSidebarHost::open_structure(const ItemPtr& item)
+{
+    workspace_.open_structure(item);
+}
+
+void WorkspaceSidebarHost::make_tab_with_item_strong(const ItemPtr& item)
+{
+    workspace_.make_tab_with_item_strong(item);
+}
+
+void WorkspaceSidebarHost::cleanup_tabs()
+{
+    workspace_.cleanup_tabs();
+}
+
+void WorkspaceSidebarHost::refresh_change_actions()
+{
+    workspace_.refresh_change_actions();
+}
+
+void WorkspaceSidebarHost::update_sidebar_item(const ItemPtr& item, bool invalidate)
+{
+    workspace_.update_sidebar_item(item, invalidate);
+}
+
+bool WorkspaceSidebarHost::show_document_mode(const ItemPtr& item, DocumentMode mode)
+{
+    auto* table = dynamic_cast<TableView*>(workspace_.tab_view->get_current_page());
+    if (!item || !table || !table->get_item() || !table->get_item()->compare(item))
+        return false;
+    table->show_document_mode(mode);
+    return true;
+}
+
+std::optional<SQLRowList> WorkspaceSidebarHost::get_loaded_table_structure_rows(const ItemPtr& item)
+{
+    return workspace_.tab_view->get_loaded_table_structure_rows(item);
+}
+
+void WorkspaceSidebarHost::reload_loaded_table_structure(const ItemPtr& item)
+{
+    workspace_.tab_view->reload_loaded_table_structure(item);
+}
+
+void WorkspaceSidebarHost::open_file(const FilePtr& file)
+{
+    workspace_.open_file(file);
+}
+
+void WorkspaceSidebarHost::import_file(const FilePtr& file)
+{
+    workspace_.import_file(file);
+}
+
+void WorkspaceSidebarHost::run_file(const FilePtr& file)
+{
+    if (!file)
+        return;
+    if (QueryView* query = workspace_.tab_view->import_file(file))
+        query->run_all_queries();
+}
+
+void WorkspaceSidebarHost::update_file(const FilePtr& node, const std::string& new_path, const std::string& new_name)
+{
+    workspace_.update_file(node, new_path, new_name);
+}
+
+void WorkspaceSidebarHost::reload_queries_lists()
+{
+    workspace_.reload_queries_lists();
+}
+
+void WorkspaceSidebarHost::show_warning(const std::string& message)
+{
+    workspace_.show_warning(message);
+}
+
+void WorkspaceSidebarHost::show_error(const std::string& message)
+{
+    workspace_.show_error(message);
+}
+
+void WorkspaceSidebarHost::show_info(const std::string& message)
+{
+    workspace_.show_info(message);
+}
+
+void WorkspaceSidebarHost::show_reconnect_if_needed()
+{
+    workspace_.show_reconnect_if_needed();
+}
+
+void WorkspaceSidebarHost::open_diagram()
+{
+    workspace_.get_window().open_diagram();
 }
 
 void Workspace::set_access_token_provider(AccessTokenProvider provider)

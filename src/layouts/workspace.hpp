@@ -4,6 +4,7 @@
 #include "drivers/sql_item.hpp"
 #include "drivers/sql_row.hpp"
 #include "models/workspace_host.hpp"
+#include "layouts/sidebar_host.hpp"
 #include "partials/data_view_host.hpp"
 
 #include <giomm.h>
@@ -57,6 +58,44 @@ private:
     Workspace& workspace_;
 };
 
+// What the sidebar trees of a workspace ask of it.
+class WorkspaceSidebarHost : public SidebarHost {
+public:
+    explicit WorkspaceSidebarHost(Workspace& workspace) : workspace_(workspace) {}
+
+    std::shared_ptr<Models::DriverModel> get_driver() override;
+    Gtk::Window* get_window() override;
+    SidebarTabs* get_sidebar_tabs() override;
+    void confirm_stop_tasks(TaskStopAction action, Action proceed, Action cancelled) override;
+    void request_reconnect() override;
+    void close_connection() override;
+    void set_name(const std::string& name) override;
+    void validate_statements(const std::vector<std::string>& statements, std::function<void(bool)> done) override;
+    void open_item(const ItemPtr& item) override;
+    void open_in_new_tab(const ItemPtr& item) override;
+    void open_structure(const ItemPtr& item) override;
+    void make_tab_with_item_strong(const ItemPtr& item) override;
+    void cleanup_tabs() override;
+    void refresh_change_actions() override;
+    void update_sidebar_item(const ItemPtr& item, bool invalidate) override;
+    bool show_document_mode(const ItemPtr& item, DocumentMode mode) override;
+    std::optional<SQLRowList> get_loaded_table_structure_rows(const ItemPtr& item) override;
+    void reload_loaded_table_structure(const ItemPtr& item) override;
+    void open_file(const FilePtr& file) override;
+    void import_file(const FilePtr& file) override;
+    void run_file(const FilePtr& file) override;
+    void update_file(const FilePtr& node, const std::string& new_path, const std::string& new_name) override;
+    void reload_queries_lists() override;
+    void show_warning(const std::string& message) override;
+    void show_error(const std::string& message) override;
+    void show_info(const std::string& message) override;
+    void show_reconnect_if_needed() override;
+    void open_diagram() override;
+
+private:
+    Workspace& workspace_;
+};
+
 // One connection's working area, a page of the window's tab view. Without a
 // connection it shows the saved connections and the connection form; once a
 // connection is opened, the sidebar trees on the left and the main tab area
@@ -98,6 +137,8 @@ public:
     Window& get_window() const { return window_; }
     // What the workspace's grids are made with.
     Partials::DataViewHost* grid_host() { return &grid_host_; }
+    // What the workspace's sidebar trees are made with.
+    SidebarHost* sidebar_host() { return &sidebar_host_; }
 
     ConnectionView* connection_view = nullptr;
     ConnectionForm* connection_form = nullptr;
@@ -259,6 +300,7 @@ private:
 
     Window& window_;
     WorkspaceGridHost grid_host_{*this};
+    WorkspaceSidebarHost sidebar_host_{*this};
     std::shared_ptr<Services::BellWorkspace> bell_workspace_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
     bool is_reconnecting_ = false;

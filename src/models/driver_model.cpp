@@ -3,9 +3,11 @@
 #include "drivers/sql_helper_bind.hpp"
 
 #include "drivers/cloudflare_d1_driver.hpp"
+#include "drivers/greenplum_driver.hpp"
 #include "drivers/lib_sql_driver.hpp"
 #include "drivers/mariadb_driver.hpp"
 #include "drivers/mysql_driver.hpp"
+#include "drivers/postgresql_driver.hpp"
 #include "drivers/sql_database.hpp"
 #include "drivers/sql_helper_names.hpp"
 #include "drivers/sql_result.hpp"
@@ -210,6 +212,16 @@ std::shared_ptr<SQLProtocol> mariadb_driver(const char*)
     return std::make_shared<Drivers::MariaDBDriver>();
 }
 
+std::shared_ptr<SQLProtocol> postgresql(const char*)
+{
+    return std::make_shared<Drivers::PostgreSQLDriver>();
+}
+
+std::shared_ptr<SQLProtocol> greenplum(const char*)
+{
+    return std::make_shared<Drivers::GreenplumDriver>();
+}
+
 struct DriverChoice {
     const char* name;
     DriverFactory factory;
@@ -220,8 +232,8 @@ struct DriverChoice {
 constexpr std::array<DriverChoice, 23> driver_choices = {{
     {"MySQL", mysql_driver},
     {"MariaDB", mariadb_driver},
-    {"PostgreSQL", unavailable},
-    {"Greenplum", unavailable},
+    {"PostgreSQL", postgresql},
+    {"Greenplum", greenplum},
     {"Vertica", unavailable},
     {"DynamoDB", unavailable},
     {"BigQuery", unavailable},

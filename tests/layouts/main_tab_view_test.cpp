@@ -1,6 +1,7 @@
 #include "layouts/main_tab_view.hpp"
 
 #include "application.hpp"
+#include "layouts/name_input_dialog.hpp"
 #include "layouts/query_view.hpp"
 #include "layouts/table_view.hpp"
 #include "models/file_model.hpp"
@@ -272,12 +273,9 @@ TEST_F(MainTabViewTest, RenamingChangesTableAndQueryTabsOnly)
         return dialog != nullptr;
     }));
     EXPECT_EQ(dialog->get_title(), "Rename");
-    Gtk::Entry* entry = nullptr;
-    for (Gtk::Widget* child : dialog->get_content_area()->get_children()) {
-        if (auto* found = dynamic_cast<Gtk::Entry*>(child))
-            entry = found;
-    }
-    ASSERT_NE(entry, nullptr);
+    auto* input = dynamic_cast<Layouts::NameInputDialog*>(dialog);
+    ASSERT_NE(input, nullptr);
+    Gtk::Entry* entry = &input->entry();
     EXPECT_EQ(entry->get_text(), "customers");
     entry->set_text("");
     entry->activate();

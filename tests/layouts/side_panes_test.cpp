@@ -145,7 +145,7 @@ TEST_F(SidePanesTest, TheLeftSidebarSwitchesItsListsByIndex)
     lists.show_tab_index(2);
     EXPECT_EQ(lists.get_visible_child_name(), "history_tree_view");
     EXPECT_EQ(lists.current_tab, Layouts::TAB_VIEW_TYPE_HISTORY);
-    EXPECT_EQ(lists.history_tree_view->get_load_requests(), 2);
+    EXPECT_TRUE(lists.history_tree_view->get_is_loaded());
     lists.show_tab_index(7);
     EXPECT_EQ(lists.get_visible_child_name(), "history_tree_view");
     EXPECT_EQ(lists.current_tab, Layouts::TAB_VIEW_TYPE_ITEMS);

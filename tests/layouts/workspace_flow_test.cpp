@@ -31,22 +31,16 @@ protected:
     // Selects the object's row in the sidebar as a click does.
     void click_in_sidebar(const std::string& name)
     {
-        const auto& items = tree().get_items();
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            if (items[i]->name == name) {
-                tree().get_tree().set_cursor(Gtk::TreePath(std::to_string(i)));
-                return;
-            }
-        }
-        ADD_FAILURE() << name << " is not listed";
+        auto row = sidebar_row(name);
+        ASSERT_TRUE(row) << name << " is not listed";
+        tree().get_item_list().set_selected(row);
     }
+    // Activates the row as a double click does.
     void activate_in_sidebar(const std::string& name)
     {
-        const auto& items = tree().get_items();
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            if (items[i]->name == name)
-                tree().get_tree().row_activated(Gtk::TreePath(std::to_string(i)), *tree().get_tree().get_column(0));
-        }
+        auto row = sidebar_row(name);
+        ASSERT_TRUE(row) << name << " is not listed";
+        row->emit_activated();
     }
 
     Gtk::Widget* page_titled(Gtk::Notebook& nb, const std::string& title)
@@ -110,7 +104,7 @@ TEST_P(WorkspaceFlow, OpensASavedConnectionFromTheList)
     EXPECT_EQ(workspace->main_stack.get_visible_child_name(), "tab_view");
     EXPECT_EQ(workspace->sidebar_stack.get_visible_child_name(), "item_view");
     std::vector<std::string> names;
-    for (const auto& listed_item : tree().get_items())
+    for (const auto& [listed_item, row] : tree().get_item_map())
         names.push_back(listed_item->name);
     for (const char* expected : {"customers", "orders", "big_orders"})
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;

@@ -11,6 +11,7 @@
 #include "layouts/item_tree_view.hpp"
 #include "layouts/main_tab_header.hpp"
 #include "layouts/main_tab_view.hpp"
+#include "layouts/sql_tree_item.hpp"
 #include "layouts/workspace.hpp"
 #include "layouts/workspace_tab_view.hpp"
 #include "models/connection_model.hpp"
@@ -310,7 +311,7 @@ protected:
             [&] {
                 auto current = facade();
                 return current && current->status == SQL_DRIVER_STATUS_ACTIVE && current->selected_schema &&
-                       !workspace->get_is_loading() && !tree().get_items().empty();
+                       !workspace->get_is_loading() && !tree().get_item_map().empty();
             },
             timeout);
     }
@@ -321,11 +322,21 @@ protected:
         ASSERT_TRUE(wait_until_settled());
     }
 
+    // The object of that name listed in the sidebar.
     std::shared_ptr<SQLItem> item(const std::string& name) const
     {
-        for (const auto& candidate : tree().get_items()) {
+        for (const auto& [candidate, row] : tree().get_item_map()) {
             if (candidate->name == name)
                 return candidate;
+        }
+        return nullptr;
+    }
+    // Its row in the sidebar.
+    std::shared_ptr<Layouts::SQLTreeItem> sidebar_row(const std::string& name) const
+    {
+        for (const auto& [candidate, row] : tree().get_item_map()) {
+            if (candidate->name == name)
+                return row;
         }
         return nullptr;
     }
