@@ -322,7 +322,7 @@ TEST_P(WorkspaceFlow, ClosingWithStagedChangesAsksAndKeepsThemUntilDiscarded)
     shot(std::string("closed-") + GetParam().name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, WorkspaceFlow, ::testing::Values(sqlite_case(), mariadb_case()),
+INSTANTIATE_TEST_SUITE_P(Drivers, WorkspaceFlow, ::testing::Values(sqlite_case(), mariadb_case(), postgresql_case()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "services/setting_service.hpp"
 #include "drivers/mysql_server_fixture.hpp"
 #include "drivers/mysql_tls_options.hpp"
+#include "drivers/postgresql_test_driver.hpp"
 #include "services/password_service.hpp"
 #include "support/test_env.hpp"
 #include "support/ui_env.hpp"
@@ -265,6 +266,72 @@ inline DriverCase mariadb_case()
             db.exec("KILL " + row.at(0).value_or("0"));
     };
     c.clean_up = [server] { server->reset(); };
+    return c;
+}
+
+// A private database on the PostgreSQL server of the test set-up, reached
+// over TLS with the password in the keyring. Losing the connection
+// terminates the workspace's backend from a second connection.
+inline DriverCase postgresql_case()
+{
+    auto database = std::make_shared<std::string>();
+    DriverCase c;
+    c.name = "PostgreSQL";
+    const auto admin_run = [](const std::string& in_database, const std::string& sql) {
+        auto params = pg_test_params(in_database);
+        if (!params)
+            return false;
+        PostgreSQLTestDriver admin;
+        admin.init_connection(*params);
+        const auto result = admin.run(nullptr, sql);
+        const bool ok = result && result->status == SQL_RESULT_STATUS_OK;
+        if (!ok)
+            ADD_FAILURE() << sql << ": " << (result ? result->message.value_or("") : std::string());
+        admin.close();
+        return ok;
+    };
+    c.make_connection = [database, admin_run]() -> std::shared_ptr<Models::ConnectionModel> {
+        for (const char* name : {"OSTREL_TEST_PG_HOST", "OSTREL_TEST_PG_PORT", "OSTREL_TEST_PG_USER",
+                                 "OSTREL_TEST_PG_PASSWORD", "OSTREL_TEST_PG_SSL_CA"}) {
+            if (!env(name)) {
+                ADD_FAILURE() << missing_env_message(name);
+                return nullptr;
+            }
+        }
+        *database = unique_name("workspace_");
+        if (!admin_run("postgres", "CREATE DATABASE " + *database) || !admin_run(*database, shop_sql()))
+            return nullptr;
+        auto conn = Models::ConnectionModel::create();
+        conn->set_id(unique_name("workspace-conn"));
+        conn->set_db_driver(std::string("PostgreSQL"));
+        conn->set_name(unique_name("Shop"));
+        conn->set_db_host(*env("OSTREL_TEST_PG_HOST"));
+        conn->set_db_port(*env("OSTREL_TEST_PG_PORT"));
+        conn->set_db_user(*env("OSTREL_TEST_PG_USER"));
+        conn->set_db_name(*database);
+        conn->set_ssl_mode(5);
+        conn->set_ssl_key_path_3(*env("OSTREL_TEST_PG_SSL_CA"));
+        Services::PasswordService keyring;
+        bool stored = false;
+        keyring.store_password_async(*conn->get_id(), Services::OSTREL_SERVICES_PASSWORD_SERVICE_KEY_TYPE_DB_PASS,
+                                     *env("OSTREL_TEST_PG_PASSWORD"), [&](Glib::RefPtr<Gio::AsyncResult>& result) {
+                                         keyring.store_password_finish(result);
+                                         stored = true;
+                                     });
+        if (!run_until([&] { return stored; })) {
+            ADD_FAILURE() << "the keyring did not store the password";
+            return nullptr;
+        }
+        return conn;
+    };
+    c.lose_connection = [database, admin_run](Models::DriverModel&) {
+        admin_run("postgres", "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + *database +
+                                  "' AND pid <> pg_backend_pid()");
+    };
+    c.clean_up = [database, admin_run] {
+        if (!database->empty())
+            admin_run("postgres", "DROP DATABASE IF EXISTS " + *database + " WITH (FORCE)");
+    };
     return c;
 }
 
