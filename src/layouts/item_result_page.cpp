@@ -1,6 +1,7 @@
 #include "layouts/item_result_page.hpp"
 
 #include "drivers/sql_result.hpp"
+#include "layouts/life_guard.hpp"
 #include "layouts/workspace.hpp"
 #include "models/driver_model.hpp"
 #include "partials/data_view.hpp"
@@ -40,23 +41,18 @@ void ItemResultPage::load_item(const ItemPtr& target)
     ++load_count_;
     const unsigned serial = ++serial_;
     if (kind_ == DDL) {
-        facade->fetch_item_definition(item, sigc::track_obj(
-                                                [this, serial](const std::vector<std::string>& statements) {
-                                                    if (serial == serial_)
-                                                        definition_.get_buffer()->set_text(
-                                                            Utils::join(statements, "\n\n"));
-                                                },
-                                                *this));
+        facade->fetch_item_definition(item, while_alive(life_, [this, serial](const std::vector<std::string>& statements) {
+                                          if (serial == serial_)
+                                              definition_.get_buffer()->set_text(Utils::join(statements, "\n\n"));
+                                      }));
         return;
     }
-    auto show = sigc::track_obj(
-        [this, serial](const std::shared_ptr<SQLResult>& result) {
-            if (serial == serial_ && result) {
-                grid_->result = result;
-                grid_->load_data();
-            }
-        },
-        *this);
+    auto show = while_alive(life_, [this, serial](const std::shared_ptr<SQLResult>& result) {
+        if (serial == serial_ && result) {
+            grid_->result = result;
+            grid_->load_data();
+        }
+    });
     switch (kind_) {
     case STRUCTURE:
         facade->fetch_item_structure(item, show);

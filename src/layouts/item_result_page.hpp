@@ -29,6 +29,7 @@ public:
     enum Kind { STRUCTURE, INDEX, CHECK, DDL };
 
     ItemResultPage(Workspace& workspace, Kind kind);
+    ~ItemResultPage() override { life_.reset(); }
 
     TableView* table_view = nullptr;
     ViewView* view_view = nullptr;
@@ -63,6 +64,7 @@ private:
     int new_column_requests_ = 0;
     int load_count_ = 0;
     unsigned serial_ = 0;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
 } // namespace Ostrel::Layouts

@@ -1,5 +1,6 @@
 #include "layouts/main_tab_header.hpp"
 
+#include "layouts/life_guard.hpp"
 #include "layouts/main_tab_item.hpp"
 #include "layouts/main_tab_view.hpp"
 #include "layouts/query_view.hpp"
@@ -68,13 +69,11 @@ void MainTabHeader::close()
     auto* query = dynamic_cast<QueryView*>(tab_);
     if (query && query->has_unsaved_changes()) {
         auto* parent = dynamic_cast<Gtk::Window*>(get_toplevel());
-        QueryView::confirm_discard_changes(
-            parent, sigc::track_obj(
-                        [this] {
-                            if (notebook_ && notebook_->page_num(*tab_) >= 0)
-                                close_now();
-                        },
-                        *this));
+        // The header lives as long as its page is in the notebook.
+        QueryView::confirm_discard_changes(parent, while_alive(life_, [this] {
+                                               if (notebook_ && notebook_->page_num(*tab_) >= 0)
+                                                   close_now();
+                                           }));
         return;
     }
     close_now();

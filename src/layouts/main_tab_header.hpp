@@ -17,6 +17,7 @@ public:
 
     // `tab` is the notebook page this header labels (a MainTabItem).
     MainTabHeader(Gtk::Widget& tab, Gtk::Notebook& notebook, const std::string& title);
+    ~MainTabHeader() override { life_.reset(); }
 
     // Sets the plain title: width in characters up to max_title_chars, and a
     // tooltip with the full title when it is longer. The markup is not
@@ -48,6 +49,7 @@ private:
     Gtk::Button close_button_;
     Gtk::Image close_image_;
     Gtk::Label label_;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
 } // namespace Ostrel::Layouts

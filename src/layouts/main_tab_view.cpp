@@ -70,6 +70,7 @@ MainTabView::MainTabView(Workspace& workspace) : workspace_(workspace)
 
 MainTabView::~MainTabView()
 {
+    life_.reset();
     for (auto& handler : handlers_)
         handler.disconnect();
     effective_width_update_.disconnect();
@@ -242,6 +243,22 @@ void MainTabView::set_focused_notebook(Gtk::Notebook& nb)
 Gtk::Notebook* MainTabView::get_target_notebook() const
 {
     return focused_notebook_ ? focused_notebook_ : notebook;
+}
+
+bool MainTabView::has_notebook(const Gtk::Notebook* nb) const
+{
+    return std::find(notebooks_.begin(), notebooks_.end(), nb) != notebooks_.end();
+}
+
+int MainTabView::page_index(Gtk::Notebook* nb, const Gtk::Widget* page) const
+{
+    if (!has_notebook(nb))
+        return -1;
+    for (int i = 0; i < nb->get_n_pages(); ++i) {
+        if (nb->get_nth_page(i) == page)
+            return i;
+    }
+    return -1;
 }
 
 MainTabViewNotebookState* MainTabView::get_notebook_state(Gtk::Notebook& nb) const

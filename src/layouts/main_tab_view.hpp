@@ -245,6 +245,11 @@ private:
     void add_notebook_handlers(Gtk::Notebook& nb);
     void on_page_removed(Gtk::Notebook& nb, Gtk::Widget& page);
     void connect_pane_handlers();
+    // Answers that arrive later find out, without touching a widget that may
+    // be gone, whether the notebook is still one of this view's, and where
+    // the page is in it (-1: gone).
+    bool has_notebook(const Gtk::Notebook* nb) const;
+    int page_index(Gtk::Notebook* nb, const Gtk::Widget* page) const;
 
     Workspace& workspace_;
     ConsoleView* console_ = nullptr;
@@ -261,6 +266,7 @@ private:
     sigc::signal<void(bool)> row_detail_toggled_;
     // The handlers of the notebooks and panes; cut before the widgets go.
     std::vector<sigc::connection> handlers_;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
     // Last, so that they go first, while the state above still exists.
     Gtk::Paned data_view_paned_{Gtk::ORIENTATION_HORIZONTAL};
     Gtk::Paned console_paned_{Gtk::ORIENTATION_VERTICAL};

@@ -4,6 +4,7 @@
 #include "layouts/main_tab_view.hpp"
 
 #include "layouts/item_tab_view.hpp"
+#include "layouts/life_guard.hpp"
 #include "layouts/main_tab_header.hpp"
 #include "layouts/name_input_dialog.hpp"
 #include "layouts/query_view.hpp"
@@ -69,13 +70,11 @@ void MainTabView::close_current_tab()
         return;
     Gtk::Notebook* nb = focused_notebook_;
     if (is_unsaved_query(page)) {
-        QueryView::confirm_discard_changes(&workspace_.get_window(), sigc::track_obj(
-                                                                         [this, nb, page] {
-                                                                             const int index = nb->page_num(*page);
-                                                                             if (index >= 0)
-                                                                                 close_page_for_notebook(*nb, index);
-                                                                         },
-                                                                         *this, *nb, *page));
+        QueryView::confirm_discard_changes(&workspace_.get_window(), while_alive(life_, [this, nb, page] {
+                                               const int index = page_index(nb, page);
+                                               if (index >= 0)
+                                                   close_page_for_notebook(*nb, index);
+                                           }));
         return;
     }
     close_page_for_notebook(*nb, nb->get_current_page());
@@ -108,7 +107,7 @@ void MainTabView::show_tab_context_menu(Gtk::Notebook& nb, Gtk::Widget& page, Ma
     add("Close all Tabs",
         [this, target, tab] { close_tabs(*target, *tab, OSTREL_LAYOUTS_MAIN_TAB_VIEW_TAB_CLOSE_SCOPE_ALL); });
     menu->append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
-    add("Rename", sigc::track_obj([this, target, tab, label] { rename_tab(*target, *tab, *label); }, header));
+    add("Rename", [this, target, tab, label] { rename_tab(*target, *tab, *label); });
     menu->show_all();
     menu->popup_at_pointer(reinterpret_cast<GdkEvent*>(event));
 }
@@ -175,12 +174,11 @@ void MainTabView::close_pages_after_confirm(Gtk::Notebook& nb, const std::vector
             continue;
         nb.set_current_page(nb.page_num(*page));
         Gtk::Notebook* target = &nb;
-        QueryView::confirm_discard_changes(&workspace_.get_window(), sigc::track_obj(
-                                                                         [this, target, pages, held, i] {
-                                                                             close_pages_after_confirm(*target, pages,
-                                                                                                       i + 1);
-                                                                         },
-                                                                         *this, nb));
+        QueryView::confirm_discard_changes(&workspace_.get_window(),
+                                           while_alive(life_, [this, target, pages, held, i] {
+                                               if (has_notebook(target))
+                                                   close_pages_after_confirm(*target, pages, i + 1);
+                                           }));
         return;
     }
     for (Gtk::Widget* page : pages) {
@@ -269,18 +267,15 @@ void MainTabView::confirm_unsaved_query_at(const std::vector<Gtk::Notebook*>& pa
             auto shared_done = std::make_shared<Done>(std::move(done));
             QueryView::confirm_discard_changes(
                 &workspace_.get_window(),
-                sigc::track_obj(
-                    [this, panes, p, i, answers, shared_done] {
-                        confirm_unsaved_query_at(panes, p, i + 1, answers, *shared_done);
-                    },
-                    *this),
-                sigc::track_obj(
-                    [this, panes, p, answers, shared_done] {
-                        if (answers)
-                            answers->queries_kept = true;
-                        confirm_unsaved_query_at(panes, p + 1, 0, answers, *shared_done);
-                    },
-                    *this));
+                while_alive(life_,
+                            [this, panes, p, i, answers, shared_done] {
+                                confirm_unsaved_query_at(panes, p, i + 1, answers, *shared_done);
+                            }),
+                while_alive(life_, [this, panes, p, answers, shared_done] {
+                    if (answers)
+                        answers->queries_kept = true;
+                    confirm_unsaved_query_at(panes, p + 1, 0, answers, *shared_done);
+                }));
             return;
         }
     }

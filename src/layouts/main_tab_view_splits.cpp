@@ -2,6 +2,7 @@
 
 #include "layouts/main_tab_view.hpp"
 
+#include "layouts/life_guard.hpp"
 #include "layouts/main_tab_header.hpp"
 #include "layouts/query_view.hpp"
 #include "layouts/table_view.hpp"
@@ -110,14 +111,10 @@ void MainTabView::request_close_split(Gtk::Notebook& nb)
             continue;
         nb.set_current_page(i);
         Gtk::Notebook* target = &nb;
-        QueryView::confirm_discard_changes(&workspace_.get_window(), sigc::track_obj(
-                                                                         [this, target] {
-                                                                             if (std::find(notebooks_.begin(),
-                                                                                           notebooks_.end(),
-                                                                                           target) != notebooks_.end())
-                                                                                 save_queries_and_close_split(*target);
-                                                                         },
-                                                                         *this, nb));
+        QueryView::confirm_discard_changes(&workspace_.get_window(), while_alive(life_, [this, target] {
+                                               if (has_notebook(target))
+                                                   save_queries_and_close_split(*target);
+                                           }));
         return;
     }
     save_queries_and_close_split(nb);

@@ -2,6 +2,7 @@
 
 #include "application.hpp"
 #include "layouts/main_tab_header.hpp"
+#include "layouts/life_guard.hpp"
 #include "layouts/main_tab_view.hpp"
 #include "layouts/result_tab_view.hpp"
 #include "layouts/workspace.hpp"
@@ -70,6 +71,7 @@ QueryView::QueryView(Workspace& workspace)
 
 QueryView::~QueryView()
 {
+    life_.reset();
     focus_on_map_.disconnect();
 }
 
@@ -320,18 +322,16 @@ void QueryView::run(std::vector<std::string> statements)
     }
     window.safe_mode_service->validate_queries(
         window.safe_mode_prompter(), driver->conn, batch, false,
-        sigc::track_obj(
-            [this, batch](bool ok) {
-                if (!ok || is_destroyed_) {
-                    finish_run();
-                    return;
-                }
-                auto snapshots =
-                    std::make_shared<const std::vector<ColumnOrderSnapshotPtr>>(result_tab_view_->capture_column_orders());
-                result_tab_view_->clear_tabs();
-                execute(std::make_shared<std::vector<std::string>>(*batch), 0, snapshots);
-            },
-            *this));
+        while_alive(life_, [this, batch](bool ok) {
+            if (!ok || is_destroyed_) {
+                finish_run();
+                return;
+            }
+            auto snapshots = std::make_shared<const std::vector<ColumnOrderSnapshotPtr>>(
+                result_tab_view_->capture_column_orders());
+            result_tab_view_->clear_tabs();
+            execute(std::make_shared<std::vector<std::string>>(*batch), 0, snapshots);
+        }));
 }
 
 void QueryView::execute(std::shared_ptr<std::vector<std::string>> statements, std::size_t index,
@@ -342,24 +342,21 @@ void QueryView::execute(std::shared_ptr<std::vector<std::string>> statements, st
         finish_run();
         return;
     }
-    driver->execute_query((*statements)[index], sigc::track_obj(
-                                                    [this, statements, index, snapshots](
-                                                        const std::shared_ptr<SQLResult>& result) {
-                                                        const auto snapshot = index < snapshots->size()
-                                                                                  ? (*snapshots)[index]
-                                                                                  : nullptr;
-                                                        bool stop = false;
-                                                        for (auto r = result; r; r = r->next_result) {
-                                                            result_tab_view_->add_tab(r, snapshot);
-                                                            stop = stop || r->status != SQL_RESULT_STATUS_OK;
-                                                        }
-                                                        if (!result || stop) {
-                                                            finish_run();
-                                                            return;
-                                                        }
-                                                        execute(statements, index + 1, snapshots);
-                                                    },
-                                                    *this));
+    auto answer = [this, statements, index, snapshots](const std::shared_ptr<SQLResult>& result) {
+        const auto snapshot = index < snapshots->size() ? (*snapshots)[index] : nullptr;
+        bool stop = false;
+        for (auto r = result; r; r = r->next_result) {
+            result_tab_view_->add_tab(r, snapshot);
+            stop = stop || r->status != SQL_RESULT_STATUS_OK;
+        }
+        // A failed statement ends the run.
+        if (!result || stop) {
+            finish_run();
+            return;
+        }
+        execute(statements, index + 1, snapshots);
+    };
+    driver->execute_query((*statements)[index], while_alive(life_, std::move(answer)));
 }
 
 void QueryView::finish_run()

@@ -128,6 +128,7 @@ private:
     ResultTabView* result_tab_view_ = nullptr;
     sigc::connection focus_on_map_;
     sigc::signal<void()> run_finished_;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
 } // namespace Ostrel::Layouts

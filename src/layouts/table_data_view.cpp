@@ -4,6 +4,7 @@
 #include "drivers/sql_helper_names.hpp"
 #include "drivers/sql_query_param.hpp"
 #include "drivers/sql_result.hpp"
+#include "layouts/life_guard.hpp"
 #include "layouts/result_view.hpp"
 #include "models/driver_model.hpp"
 #include "layouts/workspace.hpp"
@@ -97,27 +98,23 @@ void TableDataView::fetch()
     }
     filter_label_.set_text(condition_.empty() ? std::string("No filter") : "Filter: " + condition_);
     const ItemPtr target = item;
-    facade->load_item_meta(target, sigc::track_obj(
-                                       [this, facade, target, param, serial] {
-                                           if (serial != fetch_serial_)
-                                               return;
-                                           facade->fetch_item_data(
-                                               target, param,
-                                               sigc::track_obj(
-                                                   [this, serial](const std::shared_ptr<SQLResult>& result) {
-                                                       if (serial != fetch_serial_ || !result)
-                                                           return;
-                                                       if (result->status == SQL_RESULT_STATUS_OK) {
-                                                           grid_->result = result;
-                                                           grid_->load_data();
-                                                           counter_.set_text(ResultView::row_count_text(*result));
-                                                       } else {
-                                                           counter_.set_text(result->message.value_or("Error"));
-                                                       }
-                                                   },
-                                                   *this));
-                                       },
-                                       *this));
+    facade->load_item_meta(target, while_alive(life_, [this, facade, target, param, serial] {
+                               if (serial != fetch_serial_)
+                                   return;
+                               facade->fetch_item_data(
+                                   target, param,
+                                   while_alive(life_, [this, serial](const std::shared_ptr<SQLResult>& result) {
+                                       if (serial != fetch_serial_ || !result)
+                                           return;
+                                       if (result->status == SQL_RESULT_STATUS_OK) {
+                                           grid_->result = result;
+                                           grid_->load_data();
+                                           counter_.set_text(ResultView::row_count_text(*result));
+                                       } else {
+                                           counter_.set_text(result->message.value_or("Error"));
+                                       }
+                                   }));
+                           }));
 }
 
 void TableDataView::show_advanced_filter()

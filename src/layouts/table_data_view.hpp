@@ -32,6 +32,7 @@ public:
     using FilterPtr = std::shared_ptr<Models::FilterModel>;
 
     explicit TableDataView(Workspace& workspace);
+    ~TableDataView() override { life_.reset(); }
 
     TableView* table_view = nullptr;
     ViewView* view_view = nullptr;
@@ -90,6 +91,7 @@ private:
     int effective_width_ = 0;
     int load_count_ = 0;
     unsigned fetch_serial_ = 0;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
     sigc::signal<void(bool)> filter_state_changed_;
 };
 
