@@ -229,7 +229,13 @@ TEST_F(ResultViewTest, AChartCommentOpensTheChartOfTheNamedColumns)
 TEST_F(ResultViewTest, EscapeClearsTheFindBarThenClosesIt)
 {
     ResultView* view = show(make_result({"a"}, {{"apple"}, {"pear"}, {"grape"}}));
-    ASSERT_TRUE(run_until([&] { return host_window->is_active(); }));
+    // Other tests' windows on the display may hold the focus: the window is
+    // told it has it, as the window manager would.
+    GdkEvent* focus = gdk_event_new(GDK_FOCUS_CHANGE);
+    focus->focus_change.in = TRUE;
+    focus->focus_change.window = GDK_WINDOW(g_object_ref(host_window->get_window()->gobj()));
+    gtk_widget_send_focus_change(GTK_WIDGET(host_window->gobj()), focus);
+    gdk_event_free(focus);
     view->show_search();
     EXPECT_TRUE(view->get_data_view().get_search_visible());
     EXPECT_TRUE(view->get_result_search().get_visible());
