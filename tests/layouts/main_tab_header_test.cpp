@@ -65,8 +65,9 @@ TEST_F(MainTabHeaderTest, TitlesLongerThanTwentyCharactersGetATooltip)
         MainTabHeader* header = add_tab(c.title);
         EXPECT_EQ(header->get_label().get_width_chars(), c.width);
         EXPECT_EQ(header->get_has_tooltip(), c.tooltip);
-        if (c.tooltip)
+        if (c.tooltip) {
             EXPECT_EQ(header->get_tooltip_text(), c.title);
+        }
         EXPECT_EQ(header->get_title(), c.title);
     }
 }
