@@ -34,7 +34,10 @@ using SourceListVisibleFunc = std::function<bool(const std::shared_ptr<SourceLis
 // drag-source and drag-destination interfaces, source_list_data_model_dnd.cpp).
 //
 // Main thread only.
-class SourceListDataModel : public Gtk::TreeDragSource, public Gtk::TreeDragDest, public Gtk::TreeModelFilter {
+class SourceListDataModel : public Gtk::TreeDragSource,
+                            public Gtk::TreeDragDest,
+                            public Gtk::TreeModelFilter,
+                            private SourceListItem::Watcher {
 public:
     // Columns of the store (SourceListDataModelColumn).
     enum Column { ITEM = 0, N_COLUMNS = 1 };
@@ -117,8 +120,7 @@ private:
         GtkTreeIter iter;
     };
     struct ItemMonitor {
-        std::shared_ptr<SourceListItem> item;
-        sigc::connection notify;
+        std::shared_ptr<SourceListItem> item; // the model watches it (add_watcher)
         sigc::connection child_added;
         sigc::connection child_removed;
     };
@@ -127,13 +129,16 @@ private:
         ItemMonitor monitor;
     };
 
+    static size_t count_descendants(const SourceListExpandableItem& item);
     static gboolean visible_func(GtkTreeModel* store, GtkTreeIter* iter, gpointer self);
     static gint sort_func(GtkTreeModel* store, GtkTreeIter* a, GtkTreeIter* b, gpointer self);
     bool is_visible(SourceListItem* item) const;
     SourceListItem* store_item(GtkTreeIter* iter) const;
 
     void watch_children(const std::shared_ptr<SourceListExpandableItem>& item, ItemMonitor& monitor);
-    void on_item_notify(SourceListItem* item, std::string_view property);
+    void item_notified(SourceListItem& item, std::string_view property) override;
+    void populate(const SourceListExpandableItem& parent, GtkTreeIter* parent_row);
+    Entry& record(const std::shared_ptr<SourceListItem>& item, const GtkTreeIter& iter);
     void forget(SourceListItem* item, std::vector<std::shared_ptr<SourceListItem>>& keep);
     void push_parent_update(const std::shared_ptr<SourceListExpandableItem>& parent);
 

@@ -180,6 +180,7 @@ private:
     void on_activatable_activated(const Glib::ustring& path);
     void schedule_set_multiples();
     bool is_double_press_on(GdkEventButton* event, const Gtk::TreeModel::Path& path);
+    const std::vector<Gtk::TreeModel::Path>& selected_rows();
     Gtk::TreeModel::Path last_visible_row();
     int style_int(const char* name);
     bool path_is_category(const std::shared_ptr<SourceListItem>& item, const Gtk::TreeModel::Path& path) const;
@@ -213,10 +214,16 @@ private:
     std::unordered_map<const GdkPixbuf*, std::pair<Glib::RefPtr<Gdk::Pixbuf>, int>> icon_ink_offsets_;
     double font_pixel_size_ = -1; // cached until the style changes
 
+    // The selected rows as last listed, and the selection changes counted.
+    std::vector<Gtk::TreeModel::Path> selected_rows_;
+    unsigned selected_rows_serial_ = 0;
+    unsigned selection_serial_ = 1;
     bool unselectable_item_clicked_ = false;
     bool is_destroyed_ = false;
     bool keep_current_multi_selection_during_primary_press_ = false;
     sigc::connection item_updated_connection_;
+    std::vector<sigc::connection> widget_connections_;
+    gulong destroy_handler_ = 0;
     std::unique_ptr<Gtk::Menu> context_menu_;
 
     // The last primary press, to tell a double press before GTK's own

@@ -43,9 +43,9 @@ void SourceListTree::schedule_set_multiples()
 void SourceListTree::on_cursor_changed()
 {
     schedule_set_multiples();
-    const Gtk::TreeModel::Path path = get_selected_path();
-    if (!path.empty()) {
-        auto item = data_model_->get_item_from_path(path);
+    const auto& rows = selected_rows();
+    if (rows.size() == 1) {
+        auto item = data_model_->get_item_from_path(rows.front());
         if (item != selected_) {
             selected_ = item;
             signal_item_selected_.emit(selected_);
@@ -59,13 +59,24 @@ void SourceListTree::on_select_all()
     schedule_set_multiples();
 }
 
+const std::vector<Gtk::TreeModel::Path>& SourceListTree::selected_rows()
+{
+    // Listing the selection walks every shown row: it is done once per
+    // change of the selection.
+    if (selected_rows_serial_ != selection_serial_) {
+        selected_rows_ = get_selection()->get_selected_rows();
+        selected_rows_serial_ = selection_serial_;
+    }
+    return selected_rows_;
+}
+
 bool SourceListTree::set_multiples()
 {
     if (is_destroyed_) {
         return false;
     }
     selecteds_.clear();
-    for (const auto& path : get_selected_paths()) {
+    for (const auto& path : selected_rows()) {
         if (auto item = data_model_->get_item_from_path(path)) {
             selecteds_.push_back(std::move(item));
         }
@@ -75,17 +86,13 @@ bool SourceListTree::set_multiples()
 
 Gtk::TreeModel::Path SourceListTree::get_selected_path()
 {
-    auto selection = get_selection();
-    if (selection->count_selected_rows() != 1) {
-        return {};
-    }
-    auto rows = selection->get_selected_rows();
-    return rows.empty() ? Gtk::TreeModel::Path() : rows.front();
+    const auto& rows = selected_rows();
+    return rows.size() == 1 ? rows.front() : Gtk::TreeModel::Path();
 }
 
 std::vector<Gtk::TreeModel::Path> SourceListTree::get_selected_paths()
 {
-    return get_selection()->get_selected_rows();
+    return selected_rows();
 }
 
 void SourceListTree::set_selected_item(const std::shared_ptr<SourceListItem>& item)
@@ -467,9 +474,14 @@ void SourceListTree::on_row_expanded(const Gtk::TreeModel::iterator& iter, const
     if (!item || !item->is_expandable()) {
         g_warning("item != NULL");
     } else {
-        disable_item_property_monitor();
-        item->as_expandable()->set_expanded(true);
-        enable_item_property_monitor();
+        // The item follows the row; when it already reads so there is
+        // nothing to tell anyone.
+        auto* expandable = item->as_expandable();
+        if (expandable->get_expanded() != true) {
+            disable_item_property_monitor();
+            expandable->set_expanded(true);
+            enable_item_property_monitor();
+        }
     }
     Gtk::TreeView::on_row_expanded(iter, path);
 }
@@ -480,9 +492,14 @@ void SourceListTree::on_row_collapsed(const Gtk::TreeModel::iterator& iter, cons
     if (!item || !item->is_expandable()) {
         g_warning("item != NULL");
     } else {
-        disable_item_property_monitor();
-        item->as_expandable()->set_expanded(false);
-        enable_item_property_monitor();
+        // The item follows the row; when it already reads so there is
+        // nothing to tell anyone.
+        auto* expandable = item->as_expandable();
+        if (expandable->get_expanded() != false) {
+            disable_item_property_monitor();
+            expandable->set_expanded(false);
+            enable_item_property_monitor();
+        }
     }
     Gtk::TreeView::on_row_collapsed(iter, path);
 }
