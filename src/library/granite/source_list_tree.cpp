@@ -666,6 +666,19 @@ bool SourceListTree::on_draw(const Cairo::RefPtr<Cairo::Context>& cr)
     return result;
 }
 
+std::optional<Glib::ustring> SourceListTree::tooltip_markup(const SourceListItem& item)
+{
+    const auto& text = item.get_tooltip();
+    if (!text) {
+        // The name is plain text: escaped so that "&" or "<" show as typed.
+        return Glib::Markup::escape_text(item.get_name());
+    }
+    if (text->empty()) {
+        return std::nullopt;
+    }
+    return *text;
+}
+
 bool SourceListTree::on_query_tooltip(int x, int y, bool keyboard_tooltip, const Glib::RefPtr<Gtk::Tooltip>& tooltip)
 {
     GtkTreeModel* model = nullptr;
@@ -684,15 +697,10 @@ bool SourceListTree::on_query_tooltip(int x, int y, bool keyboard_tooltip, const
     get_cell_area(path, *column, area);
     set_tooltip_row(tooltip, path);
 
-    bool shows = true;
-    const auto& text = item->get_tooltip();
-    if (!text) {
-        // The name is plain text: escaped so that "&" or "<" show as typed.
-        tooltip->set_markup(Glib::Markup::escape_text(item->get_name()));
-    } else if (text->empty()) {
-        shows = false;
-    } else {
-        tooltip->set_markup(*text);
+    const auto markup = tooltip_markup(*item);
+    const bool shows = markup.has_value();
+    if (shows) {
+        tooltip->set_markup(*markup);
     }
     if (keyboard_tooltip) {
         return shows;

@@ -14,6 +14,7 @@
 #include <gtkmm/treeview.h>
 
 #include <map>
+#include <optional>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -123,6 +124,10 @@ public:
     void set_dnd_insert_preview(const Gtk::TreeModel::Path& path, int position);
     void clear_dnd_insert_preview();
     void draw_dnd_insert_preview(const Cairo::RefPtr<Cairo::Context>& cr);
+
+    // The row tooltip of an item as Pango markup, or none: its "tooltip",
+    // else its name as plain text.
+    static std::optional<Glib::ustring> tooltip_markup(const SourceListItem& item);
 
     // The cells, for tests and hit tests.
     Gtk::TreeViewColumn* item_column() { return get_column(ITEM); }

@@ -8,6 +8,8 @@
 #include "library/granite/source_list_sortable.hpp"
 #include "support/ui_env.hpp"
 
+#include <chrono>
+
 #include <gtkmm.h>
 
 #include <functional>
@@ -165,10 +167,21 @@ struct ListWindow {
     std::unique_ptr<SourceList> list;
 };
 
+// Event times of synthetic clicks: a second apart unless a test says
+// otherwise, so that no two clicks make a double click by accident.
+inline guint32 next_event_time()
+{
+    static guint32 time = 100000;
+    return time += 1000;
+}
+
 // A synthetic button event on the tree's bin window.
 inline GdkEvent* button_event(SourceListTree& tree, GdkEventType type, int button, double x, double y,
-                              guint state = 0, guint32 time = GDK_CURRENT_TIME)
+                              guint state = 0, guint32 time = 0)
 {
+    if (time == 0) {
+        time = next_event_time();
+    }
     GdkEvent* event = gdk_event_new(type);
     event->button.window = GDK_WINDOW(g_object_ref(tree.get_bin_window()->gobj()));
     event->button.send_event = TRUE;
@@ -184,8 +197,11 @@ inline GdkEvent* button_event(SourceListTree& tree, GdkEventType type, int butto
 
 // Sends a press (and a release) through GTK's event handling.
 inline void click(SourceListTree& tree, int button, int x, int y, guint state = 0, bool release = true,
-                  guint32 time = GDK_CURRENT_TIME)
+                  guint32 time = 0)
 {
+    if (time == 0) {
+        time = next_event_time();
+    }
     GdkEvent* press = button_event(tree, GDK_BUTTON_PRESS, button, x, y, state, time);
     gtk_main_do_event(press);
     gdk_event_free(press);
@@ -194,7 +210,46 @@ inline void click(SourceListTree& tree, int button, int x, int y, guint state = 
         gtk_main_do_event(up);
         gdk_event_free(up);
     }
+    // Lets the toolkit's double-click timer run out when it is short.
+    run_until([] { return false; }, std::chrono::milliseconds(8));
+}
+
+// Closes every context menu that is up.
+inline void close_menus()
+{
+    for (Gtk::Window* toplevel : Gtk::Window::list_toplevels()) {
+        if (toplevel->get_visible() && toplevel->get_type_hint() == Gdk::WINDOW_TYPE_HINT_POPUP_MENU) {
+            if (auto* menu = dynamic_cast<Gtk::Menu*>(toplevel->get_child())) {
+                menu->popdown();
+            }
+        }
+    }
     pump();
 }
+
+// Collects the critical warnings logged while it lives.
+struct CriticalLog {
+    CriticalLog()
+    {
+        handler = g_log_set_handler(
+            nullptr, G_LOG_LEVEL_CRITICAL,
+            [](const gchar*, GLogLevelFlags, const gchar* message, gpointer data) {
+                static_cast<CriticalLog*>(data)->messages.emplace_back(message);
+            },
+            this);
+    }
+    ~CriticalLog() { g_log_remove_handler(nullptr, handler); }
+    bool has(const std::string& text) const
+    {
+        for (const auto& message : messages) {
+            if (message.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+    guint handler;
+    std::vector<std::string> messages;
+};
 
 } // namespace Ostrel::Test
