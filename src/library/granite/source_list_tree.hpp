@@ -148,6 +148,7 @@ protected:
     void on_drag_leave(const Glib::RefPtr<Gdk::DragContext>& context, guint time) override;
     void on_drag_data_received(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
                                const Gtk::SelectionData& selection_data, guint info, guint time) override;
+    void on_drag_end(const Glib::RefPtr<Gdk::DragContext>& context) override;
     void on_cursor_changed() override;
     void on_row_expanded(const Gtk::TreeModel::iterator& iter, const Gtk::TreeModel::Path& path) override;
     void on_row_collapsed(const Gtk::TreeModel::iterator& iter, const Gtk::TreeModel::Path& path) override;
@@ -238,6 +239,10 @@ private:
     double last_press_y_ = 0;
     Gtk::TreeModel::Path last_press_path_;
 
+    // The selected items when a row of this tree was dropped in it: the
+    // dragged row is replaced by a copy, so they are selected again once
+    // the drag has ended.
+    std::vector<std::shared_ptr<SourceListItem>> selection_before_move_;
     GtkTreeRowReference* dnd_insert_preview_row_ = nullptr;
     int dnd_insert_preview_position_ = DROP_BEFORE;
 
