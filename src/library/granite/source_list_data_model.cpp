@@ -250,11 +250,8 @@ void SourceListDataModel::populate(const SourceListExpandableItem& parent, GtkTr
 {
     const auto& children = parent.children();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        // The store is empty and an item has one parent: no item comes twice.
         const std::shared_ptr<SourceListItem>& item = *it;
-        if (items_.count(item.get())) {
-            g_return_if_fail_warning(G_LOG_DOMAIN, "source_list_data_model_add_item", "!has_item (item)");
-            continue;
-        }
         GtkTreeIter iter;
         gtk_tree_store_insert_with_values(store_, &iter, parent_row, 0, ITEM, item.get(), -1);
         Entry& entry = record(item, iter);

@@ -93,12 +93,19 @@ SourceListTree::SourceListTree(const Glib::RefPtr<SourceListDataModel>& data_mod
     auto style = get_style_context();
     style->add_class("sidebar");
     style->add_class("source-list");
-    try {
+    // One style sheet for every tree of the process.
+    static const Glib::RefPtr<Gtk::CssProvider> badge_provider = [] {
         auto provider = Gtk::CssProvider::create();
-        provider->load_from_data(badge_style);
-        style->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_FALLBACK);
-    } catch (const Glib::Error& error) {
-        g_warning("Could not create CSS Provider: %s\nStylesheet:\n%s", error.what().c_str(), badge_style);
+        try {
+            provider->load_from_data(badge_style);
+        } catch (const Glib::Error& error) {
+            g_warning("Could not create CSS Provider: %s\nStylesheet:\n%s", error.what().c_str(), badge_style);
+            provider.reset();
+        }
+        return provider;
+    }();
+    if (badge_provider) {
+        style->add_provider(badge_provider, GTK_STYLE_PROVIDER_PRIORITY_FALLBACK);
     }
 
     set_model(data_model_);
