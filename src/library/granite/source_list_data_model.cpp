@@ -292,15 +292,25 @@ void SourceListDataModel::forget(SourceListItem* item, std::vector<std::shared_p
     }
 }
 
-void SourceListDataModel::remove_item(const std::shared_ptr<SourceListItem>& item)
+SourceListDataModel::Entry* SourceListDataModel::entry_of(const std::shared_ptr<SourceListItem>& item,
+                                                           const char* operation)
 {
-    g_return_if_fail(item != nullptr);
+    g_return_val_if_fail(item != nullptr, nullptr);
     auto found = items_.find(item.get());
     if (found == items_.end()) {
-        g_return_if_fail_warning(G_LOG_DOMAIN, "source_list_data_model_remove_item", "has_item (item)");
+        g_return_if_fail_warning(G_LOG_DOMAIN, operation, "has_item (item)");
+        return nullptr;
+    }
+    return &found->second;
+}
+
+void SourceListDataModel::remove_item(const std::shared_ptr<SourceListItem>& item)
+{
+    Entry* entry = entry_of(item, "source_list_data_model_remove_item");
+    if (!entry) {
         return;
     }
-    GtkTreeIter iter = found->second.node.iter;
+    GtkTreeIter iter = entry->node.iter;
     // The items stay alive until their rows are gone.
     std::vector<std::shared_ptr<SourceListItem>> keep;
     forget(item.get(), keep);
@@ -310,13 +320,11 @@ void SourceListDataModel::remove_item(const std::shared_ptr<SourceListItem>& ite
 
 void SourceListDataModel::update_item(const std::shared_ptr<SourceListItem>& item)
 {
-    g_return_if_fail(item != nullptr);
-    auto found = items_.find(item.get());
-    if (found == items_.end()) {
-        g_return_if_fail_warning(G_LOG_DOMAIN, "source_list_data_model_update_item", "has_item (item)");
+    Entry* entry = entry_of(item, "source_list_data_model_update_item");
+    if (!entry) {
         return;
     }
-    GtkTreeIter iter = found->second.node.iter;
+    GtkTreeIter iter = entry->node.iter;
     GtkTreePath* path = gtk_tree_model_get_path(GTK_TREE_MODEL(store_), &iter);
     if (path) {
         gtk_tree_model_row_changed(GTK_TREE_MODEL(store_), path, &iter);

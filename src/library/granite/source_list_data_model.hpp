@@ -140,6 +140,7 @@ private:
     void populate(const SourceListExpandableItem& parent, GtkTreeIter* parent_row);
     Entry& record(const std::shared_ptr<SourceListItem>& item, const GtkTreeIter& iter);
     void forget(SourceListItem* item, std::vector<std::shared_ptr<SourceListItem>>& keep);
+    Entry* entry_of(const std::shared_ptr<SourceListItem>& item, const char* operation);
     void push_parent_update(const std::shared_ptr<SourceListExpandableItem>& parent);
 
     // Drag and drop helpers (source_list_data_model_dnd.cpp).

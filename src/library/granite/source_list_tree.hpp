@@ -180,6 +180,7 @@ private:
     void fill_icon_cell(SourceListCellRendererIcon& cell, GtkTreeIter* iter);
     bool on_query_tooltip(int x, int y, bool keyboard_tooltip, const Glib::RefPtr<Gtk::Tooltip>& tooltip);
     void on_model_item_updated(const std::shared_ptr<SourceListItem>& item);
+    void item_follows_row(const Gtk::TreeModel::iterator& iter, bool expanded);
     void on_editing_started(Gtk::CellEditable* editable, const Glib::ustring& path);
     void on_editing_canceled();
     void on_editing_done();

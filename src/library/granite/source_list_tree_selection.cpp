@@ -468,39 +468,31 @@ void SourceListTree::update_expansion(const std::shared_ptr<SourceListExpandable
     }
 }
 
-void SourceListTree::on_row_expanded(const Gtk::TreeModel::iterator& iter, const Gtk::TreeModel::Path& path)
+void SourceListTree::item_follows_row(const Gtk::TreeModel::iterator& iter, bool expanded)
 {
     SourceListItem* item = data_model_->item_at(iter.gobj());
     if (!item || !item->is_expandable()) {
         g_warning("item != NULL");
-    } else {
-        // The item follows the row; when it already reads so there is
-        // nothing to tell anyone.
-        auto* expandable = item->as_expandable();
-        if (expandable->get_expanded() != true) {
-            disable_item_property_monitor();
-            expandable->set_expanded(true);
-            enable_item_property_monitor();
-        }
+        return;
     }
+    // When the item already reads so there is nothing to tell anyone.
+    auto* expandable = item->as_expandable();
+    if (expandable->get_expanded() != expanded) {
+        disable_item_property_monitor();
+        expandable->set_expanded(expanded);
+        enable_item_property_monitor();
+    }
+}
+
+void SourceListTree::on_row_expanded(const Gtk::TreeModel::iterator& iter, const Gtk::TreeModel::Path& path)
+{
+    item_follows_row(iter, true);
     Gtk::TreeView::on_row_expanded(iter, path);
 }
 
 void SourceListTree::on_row_collapsed(const Gtk::TreeModel::iterator& iter, const Gtk::TreeModel::Path& path)
 {
-    SourceListItem* item = data_model_->item_at(iter.gobj());
-    if (!item || !item->is_expandable()) {
-        g_warning("item != NULL");
-    } else {
-        // The item follows the row; when it already reads so there is
-        // nothing to tell anyone.
-        auto* expandable = item->as_expandable();
-        if (expandable->get_expanded() != false) {
-            disable_item_property_monitor();
-            expandable->set_expanded(false);
-            enable_item_property_monitor();
-        }
-    }
+    item_follows_row(iter, false);
     Gtk::TreeView::on_row_collapsed(iter, path);
 }
 
