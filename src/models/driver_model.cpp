@@ -1,7 +1,13 @@
 #include "models/driver_model.hpp"
 
+#include "drivers/sql_helper_bind.hpp"
+
 #include "drivers/cloudflare_d1_driver.hpp"
+#include "drivers/greenplum_driver.hpp"
 #include "drivers/lib_sql_driver.hpp"
+#include "drivers/mariadb_driver.hpp"
+#include "drivers/mysql_driver.hpp"
+#include "drivers/postgresql_driver.hpp"
 #include "drivers/sql_database.hpp"
 #include "drivers/sql_helper_names.hpp"
 #include "drivers/sql_result.hpp"
@@ -196,6 +202,26 @@ std::shared_ptr<SQLProtocol> sqlite_driver(const char*)
     return std::make_shared<Drivers::SQLiteDriver>();
 }
 
+std::shared_ptr<SQLProtocol> mysql_driver(const char*)
+{
+    return std::make_shared<Drivers::MySQLDriver>();
+}
+
+std::shared_ptr<SQLProtocol> mariadb_driver(const char*)
+{
+    return std::make_shared<Drivers::MariaDBDriver>();
+}
+
+std::shared_ptr<SQLProtocol> postgresql(const char*)
+{
+    return std::make_shared<Drivers::PostgreSQLDriver>();
+}
+
+std::shared_ptr<SQLProtocol> greenplum(const char*)
+{
+    return std::make_shared<Drivers::GreenplumDriver>();
+}
+
 struct DriverChoice {
     const char* name;
     DriverFactory factory;
@@ -204,10 +230,10 @@ struct DriverChoice {
 // The database kinds in the order in which a saved driver name is matched.
 // A kind whose driver class cannot reach a server yet gets the stand-in.
 constexpr std::array<DriverChoice, 23> driver_choices = {{
-    {"MySQL", unavailable},
-    {"MariaDB", unavailable},
-    {"PostgreSQL", unavailable},
-    {"Greenplum", unavailable},
+    {"MySQL", mysql_driver},
+    {"MariaDB", mariadb_driver},
+    {"PostgreSQL", postgresql},
+    {"Greenplum", greenplum},
     {"Vertica", unavailable},
     {"DynamoDB", unavailable},
     {"BigQuery", unavailable},
@@ -491,12 +517,16 @@ void DriverModel::set_is_reloading(bool value)
 
 // ---- The worker pattern --------------------------------------------------------------
 
-void DriverModel::start_worker(std::function<void()> work, std::function<void()> resume)
+void DriverModel::start_worker(std::function<void()> work, std::function<void()> resume, bool binds_results)
 {
     begin_database_task();
-    std::thread([self = shared_from_this(), work = std::move(work),
-                 resume = std::move(resume)]() mutable {
+    std::shared_ptr<const SQLHelper::LoadedTables> tables;
+    if (binds_results)
+        tables = std::make_shared<const SQLHelper::LoadedTables>(SQLHelper::loaded_tables(*this));
+    std::thread([self = shared_from_this(), work = std::move(work), resume = std::move(resume),
+                 tables = std::move(tables)]() mutable {
         {
+            SQLHelper::LoadedTablesScope scope(std::move(tables));
             std::shared_lock<std::shared_mutex> gate(self->session_gate_);
             work();
         }
@@ -610,7 +640,8 @@ void DriverModel::execute_query(const std::string& query, ResultCallback done)
                          if (done)
                              done(result);
                      });
-                 });
+                 },
+                 true);
 }
 
 void DriverModel::execute_query_stream(const ResultPtr& result, const std::string& query,
@@ -640,7 +671,8 @@ void DriverModel::execute_query_stream(const ResultPtr& result, const std::strin
                          if (done)
                              done();
                      });
-                 });
+                 },
+                 true);
 }
 
 } // namespace Ostrel::Models
