@@ -72,7 +72,7 @@ Gtk::TreeModel::Path path_of(std::initializer_list<int> indices)
     return path;
 }
 
-struct ModelFixture : ::testing::Test {
+struct SourceListModel : ::testing::Test {
     void SetUp() override
     {
         OSTREL_REQUIRE_DISPLAY();
@@ -92,7 +92,7 @@ struct ModelFixture : ::testing::Test {
     GroupPtr root;
 };
 
-TEST_F(ModelFixture, MirrorsItemsInInsertionOrderAndFollowsChanges)
+TEST_F(SourceListModel, MirrorsItemsInInsertionOrderAndFollowsChanges)
 {
     auto a = add_item(root, "A");
     auto b = add_item<SourceListExpandableItem>(root, "B");
@@ -125,7 +125,7 @@ TEST_F(ModelFixture, MirrorsItemsInInsertionOrderAndFollowsChanges)
     EXPECT_TRUE(updated.empty());
 }
 
-TEST_F(ModelFixture, HidesInvisibleRowsAndEmptyTopLevelGroups)
+TEST_F(SourceListModel, HidesInvisibleRowsAndEmptyTopLevelGroups)
 {
     auto category = add_item<SourceListExpandableItem>(root, "Tables");
     auto secondary = add_item<SourceListExpandableItem>(root, "Schema");
@@ -164,7 +164,7 @@ TEST_F(ModelFixture, HidesInvisibleRowsAndEmptyTopLevelGroups)
     EXPECT_EQ(visible_rows(model), (std::vector<std::string>{"Schema", "  nested", "Views", "  v1"}));
 }
 
-TEST_F(ModelFixture, CategoriesAreTopLevelGroupsWithThePrimaryLook)
+TEST_F(SourceListModel, CategoriesAreTopLevelGroupsWithThePrimaryLook)
 {
     auto category = add_item<SourceListExpandableItem>(root, "Tables");
     auto secondary = add_item<SourceListExpandableItem>(root, "Schema");
@@ -183,7 +183,7 @@ TEST_F(ModelFixture, CategoriesAreTopLevelGroupsWithThePrimaryLook)
     EXPECT_TRUE(model->is_category(category, model->get_iter(model->get_item_path(category))));
 }
 
-TEST_F(ModelFixture, ParentRowsAreRefreshedOncePerMainLoopTurn)
+TEST_F(SourceListModel, ParentRowsAreRefreshedOncePerMainLoopTurn)
 {
     auto folder = add_item<SourceListExpandableItem>(root, "folder");
     add_item(folder, "first");
@@ -204,7 +204,7 @@ TEST_F(ModelFixture, ParentRowsAreRefreshedOncePerMainLoopTurn)
     EXPECT_EQ(updates["hidden"], 0);
 }
 
-TEST_F(ModelFixture, SortableParentsOrderTheirChildren)
+TEST_F(SourceListModel, SortableParentsOrderTheirChildren)
 {
     auto folder = std::make_shared<SortableFolder>("sorted", true);
     root->add(folder);
@@ -216,7 +216,7 @@ TEST_F(ModelFixture, SortableParentsOrderTheirChildren)
     EXPECT_EQ(visible_rows(model), (std::vector<std::string>{"sorted", "  apple", "  banana", "  fig", "  pear"}));
 }
 
-TEST_F(ModelFixture, RowsMayBeDraggedWithinSortableParentsOrAsSources)
+TEST_F(SourceListModel, RowsMayBeDraggedWithinSortableParentsOrAsSources)
 {
     auto plain = add_item<SourceListExpandableItem>(root, "plain");
     auto fixed = add_item(plain, "fixed");
@@ -252,7 +252,7 @@ TEST_F(ModelFixture, RowsMayBeDraggedWithinSortableParentsOrAsSources)
     EXPECT_EQ(refusing->prepared, 0);
 }
 
-TEST_F(ModelFixture, DropsLandOnlyAmongSiblingsWhereTheOrderHolds)
+TEST_F(SourceListModel, DropsLandOnlyAmongSiblingsWhereTheOrderHolds)
 {
     // root > [unordered > [a, b, c, d], named > [b1, d1, f1], plain > [p, q]]
     auto unordered = std::make_shared<SortableFolder>("unordered");
@@ -311,7 +311,7 @@ TEST_F(ModelFixture, DropsLandOnlyAmongSiblingsWhereTheOrderHolds)
     EXPECT_FALSE(drop_possible(model, row_data_for(other, foreign), path_of({0, 0})));
 }
 
-TEST_F(ModelFixture, MovingARowKeepsItemsAndTellsTheParent)
+TEST_F(SourceListModel, MovingARowKeepsItemsAndTellsTheParent)
 {
     auto folder = std::make_shared<SortableFolder>("folder");
     root->add(folder);

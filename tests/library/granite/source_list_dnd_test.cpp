@@ -2,6 +2,10 @@
 // events (xdotool): rows reordered inside a sortable folder with the insert
 // line, and data dropped onto items from another window. Also the line
 // itself, drawn at the row edges.
+//
+// The test display is shared by tests running in parallel: these windows
+// sit in the screen's bottom right corner, away from where other windows
+// open, so that the real presses land on them alone.
 #include "source_list_fixture.hpp"
 
 #include "support/test_env.hpp"
@@ -80,7 +84,7 @@ Cairo::RefPtr<Cairo::ImageSurface> draw_tree(SourceListTree& tree)
     return surface;
 }
 
-struct DragFixture : ::testing::Test {
+struct SourceListDrag : ::testing::Test {
     void SetUp() override
     {
         OSTREL_REQUIRE_DISPLAY();
@@ -99,7 +103,10 @@ struct DragFixture : ::testing::Test {
         plain = add_item(targets, "plain");
         targets->set_expanded(true);
         window = std::make_unique<ListWindow>(root, 260, 320);
-        window->window.move(40, 40);
+        auto screen = Gdk::Screen::get_default();
+        corner_x = screen->get_width() - 280;
+        corner_y = screen->get_height() - 360;
+        window->window.move(corner_x, corner_y);
         settle(300);
     }
     void TearDown() override
@@ -119,6 +126,8 @@ struct DragFixture : ::testing::Test {
         return names;
     }
 
+    int corner_x = 0;
+    int corner_y = 0;
     GroupPtr root, targets;
     std::shared_ptr<SortableFolder> queries;
     std::shared_ptr<DropTarget> accepting, refusing;
@@ -127,7 +136,7 @@ struct DragFixture : ::testing::Test {
     std::vector<sigc::connection> connections;
 };
 
-TEST_F(DragFixture, RowsAreReorderedByDraggingWithAnInsertLine)
+TEST_F(SourceListDrag, RowsAreReorderedByDraggingWithAnInsertLine)
 {
     std::vector<std::string> moved;
     connections.push_back(queries->signal_user_moved_item().connect(
@@ -169,7 +178,7 @@ TEST_F(DragFixture, RowsAreReorderedByDraggingWithAnInsertLine)
     EXPECT_EQ(query_rows(), (std::vector<std::string>{"active users", "slow orders", "monthly revenue", "refunds"}));
 }
 
-TEST_F(DragFixture, DataFromElsewhereIsOfferedToDropTargets)
+TEST_F(SourceListDrag, DataFromElsewhereIsOfferedToDropTargets)
 {
     window->list->enable_drag_dest({Gtk::TargetEntry("text/plain", Gtk::TargetFlags(0), 1)}, Gdk::ACTION_COPY);
     Gtk::Window source_window;
@@ -178,7 +187,7 @@ TEST_F(DragFixture, DataFromElsewhereIsOfferedToDropTargets)
     source.add(label);
     source_window.add(source);
     source_window.set_default_size(120, 60);
-    source_window.move(400, 40);
+    source_window.move(corner_x - 160, corner_y);
     source.drag_source_set({Gtk::TargetEntry("text/plain", Gtk::TargetFlags(0), 1)}, Gdk::BUTTON1_MASK,
                            Gdk::ACTION_COPY);
     source.signal_drag_data_get().connect(
@@ -228,7 +237,7 @@ bool has_line_at(const Cairo::RefPtr<Cairo::ImageSurface>& surface, int y, const
     return false;
 }
 
-TEST_F(DragFixture, TheInsertLineMarksARowEdge)
+TEST_F(SourceListDrag, TheInsertLineMarksARowEdge)
 {
     auto& tree = window->tree();
     Gdk::RGBA color;

@@ -80,7 +80,7 @@ Glib::RefPtr<Gio::Icon> icon(const char* name)
     return Gio::ThemedIcon::create(name);
 }
 
-struct RendererFixture : ::testing::Test {
+struct SourceListRenderers : ::testing::Test {
     void SetUp() override
     {
         OSTREL_REQUIRE_DISPLAY();
@@ -101,7 +101,7 @@ struct RendererFixture : ::testing::Test {
     Gtk::TreeView& view_ref() { return *view_widget; }
 };
 
-TEST_F(RendererFixture, InkBoundsCountPixelsOfHalfAlphaOrMore)
+TEST_F(SourceListRenderers, InkBoundsCountPixelsOfHalfAlphaOrMore)
 {
     int l = 0, t = 0, r = 0, b = 0;
     auto opaque = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 5, 3);
@@ -117,7 +117,7 @@ TEST_F(RendererFixture, InkBoundsCountPixelsOfHalfAlphaOrMore)
     EXPECT_EQ(std::vector<int>({l, t, r, b}), std::vector<int>({1, 2, 3, 4}));
 }
 
-TEST_F(RendererFixture, IconsAreFittedByTheirInk)
+TEST_F(SourceListRenderers, IconsAreFittedByTheirInk)
 {
     Gtk::TreeView& view = view_ref();
     struct Case {
@@ -152,7 +152,7 @@ TEST_F(RendererFixture, IconsAreFittedByTheirInk)
     EXPECT_EQ(pixbuf->get_pixels()[0], 255); // its own red, not recoloured
 }
 
-TEST_F(RendererFixture, IconFitsFollowAChangeOfIconTheme)
+TEST_F(SourceListRenderers, IconFitsFollowAChangeOfIconTheme)
 {
     Gtk::TreeView& view = view_ref();
     auto swap = icon("ostrel-test-swap");
@@ -181,7 +181,7 @@ Cairo::RefPtr<Cairo::ImageSurface> render_visual(Gtk::Widget& widget, SourceList
     return surface;
 }
 
-TEST_F(RendererFixture, VisualIconsAreCentredOnTheirInkAndTakeTheTextColour)
+TEST_F(SourceListRenderers, VisualIconsAreCentredOnTheirInkAndTakeTheTextColour)
 {
     Gtk::TreeView& view = view_ref();
     SourceListCellRendererIcon cell;
@@ -224,7 +224,7 @@ TEST_F(RendererFixture, VisualIconsAreCentredOnTheirInkAndTakeTheTextColour)
     view.get_style_context()->remove_provider(provider);
 }
 
-TEST_F(RendererFixture, ActivatingAnIconCellReportsItsRow)
+TEST_F(SourceListRenderers, ActivatingAnIconCellReportsItsRow)
 {
     Gtk::TreeView& view = view_ref();
     SourceListCellRendererIcon cell;
@@ -252,7 +252,7 @@ int preferred_height(Gtk::CellRenderer& cell, Gtk::Widget& widget, int width = 1
     return natural;
 }
 
-TEST_F(RendererFixture, SpacersStrutsAndExpandersAskForTheirSizes)
+TEST_F(SourceListRenderers, SpacersStrutsAndExpandersAskForTheirSizes)
 {
     Gtk::TreeView& view = view_ref();
     SourceListCellRendererSpacer spacer;
@@ -295,7 +295,7 @@ TEST_F(RendererFixture, SpacersStrutsAndExpandersAskForTheirSizes)
     EXPECT_EQ(preferred_width(ordinary, view), arrow + 6);
 }
 
-TEST_F(RendererFixture, BadgesAreMeasuredAndDrawnFromTheirStyle)
+TEST_F(SourceListRenderers, BadgesAreMeasuredAndDrawnFromTheirStyle)
 {
     Gtk::TreeView& view = view_ref();
     auto provider = Gtk::CssProvider::create();
@@ -334,7 +334,7 @@ TEST_F(RendererFixture, BadgesAreMeasuredAndDrawnFromTheirStyle)
     view.get_style_context()->remove_provider(provider);
 }
 
-TEST_F(RendererFixture, ActivatableIconsAreCachedBySize)
+TEST_F(SourceListRenderers, ActivatableIconsAreCachedBySize)
 {
     auto root = SourceListExpandableItem::create("root");
     add_item(root, "row");

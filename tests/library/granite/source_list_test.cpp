@@ -91,7 +91,7 @@ struct SampleTree {
     ItemPtr users, orders, items, summary, old_users, old_orders;
 };
 
-struct ListFixture : ::testing::Test {
+struct SourceListWidget : ::testing::Test {
     void SetUp() override
     {
         OSTREL_REQUIRE_DISPLAY();
@@ -150,7 +150,7 @@ struct ListFixture : ::testing::Test {
     std::vector<sigc::connection> connections;
 };
 
-TEST_F(ListFixture, FillsCategoriesAndRows)
+TEST_F(SourceListWidget, FillsCategoriesAndRows)
 {
     EXPECT_EQ(window->rows(), (std::vector<std::string>{"Tables", "  users", "  orders", "  line_items", "  archive",
                                                        "Views", "  sales_summary"}));
@@ -160,7 +160,7 @@ TEST_F(ListFixture, FillsCategoriesAndRows)
     shot("filled");
 }
 
-TEST_F(ListFixture, RowsDrawTheirItems)
+TEST_F(SourceListWidget, RowsDrawTheirItems)
 {
     auto& t = tree();
     // A category: bold, padded 3, no icon, badge or primary arrow; its
@@ -232,7 +232,7 @@ TEST_F(ListFixture, RowsDrawTheirItems)
     shot("rows");
 }
 
-TEST_F(ListFixture, IndentationFollowsLevelsAndNestedLists)
+TEST_F(SourceListWidget, IndentationFollowsLevelsAndNestedLists)
 {
     auto& t = tree();
     EXPECT_EQ(t.get_spacer_xpad(1), 2);
@@ -255,7 +255,7 @@ TEST_F(ListFixture, IndentationFollowsLevelsAndNestedLists)
     shot("nested");
 }
 
-TEST_F(ListFixture, TooltipsShowNamesAsTheyAre)
+TEST_F(SourceListWidget, TooltipsShowNamesAsTheyAre)
 {
     auto item = SourceListItem::create("orders & <refunds>");
     EXPECT_EQ(SourceListTree::tooltip_markup(*item), Glib::ustring("orders &amp; &lt;refunds&gt;"));
@@ -287,7 +287,7 @@ TEST_F(ListFixture, TooltipsShowNamesAsTheyAre)
     g_object_unref(tooltip);
 }
 
-TEST_F(ListFixture, ExtraRowHeightIsSharedByEveryList)
+TEST_F(SourceListWidget, ExtraRowHeightIsSharedByEveryList)
 {
     auto row_height = [&](SourceListTree& t, const Gtk::TreeModel::Path& p) {
         Gdk::Rectangle area;
@@ -345,7 +345,7 @@ void send_key(Gtk::Window& window, guint keyval, guint state, bool press)
     pump();
 }
 
-TEST_F(ListFixture, ClicksSelectRowsAndToggleGroups)
+TEST_F(SourceListWidget, ClicksSelectRowsAndToggleGroups)
 {
     std::vector<std::string> reported;
     connections.push_back(list().signal_item_selected().connect(
@@ -401,7 +401,7 @@ TEST_F(ListFixture, ClicksSelectRowsAndToggleGroups)
     EXPECT_TRUE(tasks->get_expanded());
 }
 
-TEST_F(ListFixture, SelectionIsReportedAndKeptAcrossCollapsing)
+TEST_F(SourceListWidget, SelectionIsReportedAndKeptAcrossCollapsing)
 {
     std::vector<std::string> reported;
     connections.push_back(list().signal_item_selected().connect(
@@ -444,7 +444,7 @@ TEST_F(ListFixture, SelectionIsReportedAndKeptAcrossCollapsing)
     EXPECT_TRUE(list().is_item_expanded(sample.archive));
 }
 
-TEST_F(ListFixture, SelectingExpandsAncestors)
+TEST_F(SourceListWidget, SelectingExpandsAncestors)
 {
     sample.tables->collapse_all(true, true);
     sample.views->set_expanded(false);
@@ -470,7 +470,7 @@ TEST_F(ListFixture, SelectingExpandsAncestors)
     shot("multiple-selection");
 }
 
-TEST_F(ListFixture, PlainPressKeepsASelectionOfDraggableRows)
+TEST_F(SourceListWidget, PlainPressKeepsASelectionOfDraggableRows)
 {
     auto first = std::make_shared<DraggableItem>("first");
     auto second = std::make_shared<DraggableItem>("second");
@@ -497,7 +497,7 @@ TEST_F(ListFixture, PlainPressKeepsASelectionOfDraggableRows)
     EXPECT_EQ(selected_names(), (std::vector<std::string>{"second"}));
 }
 
-TEST_F(ListFixture, ContextMenusComeFromTheItemOrTheList)
+TEST_F(SourceListWidget, ContextMenusComeFromTheItemOrTheList)
 {
     auto root = SourceListExpandableItem::create("root");
     auto item = std::make_shared<MenuItem>("with menu");
@@ -526,7 +526,7 @@ TEST_F(ListFixture, ContextMenusComeFromTheItemOrTheList)
     menu_window.remove();
 }
 
-TEST_F(ListFixture, NamesAreEditedInPlace)
+TEST_F(SourceListWidget, NamesAreEditedInPlace)
 {
     std::vector<std::string> edits;
     sample.users->signal_edited().connect([&](const Glib::ustring& text) { edits.push_back(text); });
@@ -570,7 +570,7 @@ TEST_F(ListFixture, NamesAreEditedInPlace)
     EXPECT_TRUE(log.has("item.editable"));
 }
 
-TEST_F(ListFixture, DoubleClicksEditNamesAndActivateElsewhere)
+TEST_F(SourceListWidget, DoubleClicksEditNamesAndActivateElsewhere)
 {
     set_double_click_time(400);
     int activations = 0;
@@ -595,7 +595,7 @@ TEST_F(ListFixture, DoubleClicksEditNamesAndActivateElsewhere)
     EXPECT_FALSE(list().get_editing());
 }
 
-TEST_F(ListFixture, VisibleChildrenAreFoundByPosition)
+TEST_F(SourceListWidget, VisibleChildrenAreFoundByPosition)
 {
     EXPECT_EQ(list().get_n_visible_children(sample.root), 2);
     EXPECT_EQ(list().get_nth_child(sample.root, 1), sample.views);
@@ -637,7 +637,7 @@ TEST_F(ListFixture, VisibleChildrenAreFoundByPosition)
     EXPECT_EQ(list().get_n_visible_children(sample.views), 1);
 }
 
-TEST_F(ListFixture, SortedGroupsKeepTheirOrder)
+TEST_F(SourceListWidget, SortedGroupsKeepTheirOrder)
 {
     auto sorted = std::make_shared<SortableFolder>("Sorted", true);
     for (const char* name : {"zebra", "apple", "mango"}) {
@@ -656,7 +656,7 @@ TEST_F(ListFixture, SortedGroupsKeepTheirOrder)
     shot("sorted");
 }
 
-TEST_F(ListFixture, PropertiesNotifyAsTheyShould)
+TEST_F(SourceListWidget, PropertiesNotifyAsTheyShould)
 {
     std::vector<std::string> notes;
     connections.push_back(list().signal_notify().connect([&](std::string_view name) { notes.emplace_back(name); }));
