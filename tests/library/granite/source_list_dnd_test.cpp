@@ -3,14 +3,19 @@
 // line, and data dropped onto items from another window. Also the line
 // itself, drawn at the row edges.
 //
-// The test display is shared by tests running in parallel: these windows
-// sit in the screen's bottom right corner, away from where other windows
-// open, so that the real presses land on them alone.
+// The test display is shared by tests running in parallel, and real presses
+// would land on their windows: the real drags run in a child process of
+// this test program on an X server of its own (SourceListRealDrag, started
+// by SourceListDrag.RealDragsOnADisplayOfTheirOwn).
 #include "source_list_fixture.hpp"
 
 #include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,7 +89,7 @@ Cairo::RefPtr<Cairo::ImageSurface> draw_tree(SourceListTree& tree)
     return surface;
 }
 
-struct SourceListDrag : ::testing::Test {
+struct SourceListRealDrag : ::testing::Test {
     void SetUp() override
     {
         OSTREL_REQUIRE_DISPLAY();
@@ -103,10 +108,7 @@ struct SourceListDrag : ::testing::Test {
         plain = add_item(targets, "plain");
         targets->set_expanded(true);
         window = std::make_unique<ListWindow>(root, 260, 320);
-        auto screen = Gdk::Screen::get_default();
-        corner_x = screen->get_width() - 280;
-        corner_y = screen->get_height() - 360;
-        window->window.move(corner_x, corner_y);
+        window->window.move(40, 40);
         settle(300);
     }
     void TearDown() override
@@ -126,8 +128,6 @@ struct SourceListDrag : ::testing::Test {
         return names;
     }
 
-    int corner_x = 0;
-    int corner_y = 0;
     GroupPtr root, targets;
     std::shared_ptr<SortableFolder> queries;
     std::shared_ptr<DropTarget> accepting, refusing;
@@ -136,7 +136,7 @@ struct SourceListDrag : ::testing::Test {
     std::vector<sigc::connection> connections;
 };
 
-TEST_F(SourceListDrag, RowsAreReorderedByDraggingWithAnInsertLine)
+TEST_F(SourceListRealDrag, DISABLED_RowsAreReorderedByDraggingWithAnInsertLine)
 {
     std::vector<std::string> moved;
     connections.push_back(queries->signal_user_moved_item().connect(
@@ -178,7 +178,7 @@ TEST_F(SourceListDrag, RowsAreReorderedByDraggingWithAnInsertLine)
     EXPECT_EQ(query_rows(), (std::vector<std::string>{"active users", "slow orders", "monthly revenue", "refunds"}));
 }
 
-TEST_F(SourceListDrag, DataFromElsewhereIsOfferedToDropTargets)
+TEST_F(SourceListRealDrag, DISABLED_DataFromElsewhereIsOfferedToDropTargets)
 {
     window->list->enable_drag_dest({Gtk::TargetEntry("text/plain", Gtk::TargetFlags(0), 1)}, Gdk::ACTION_COPY);
     Gtk::Window source_window;
@@ -187,7 +187,7 @@ TEST_F(SourceListDrag, DataFromElsewhereIsOfferedToDropTargets)
     source.add(label);
     source_window.add(source);
     source_window.set_default_size(120, 60);
-    source_window.move(corner_x - 160, corner_y);
+    source_window.move(400, 40);
     source.drag_source_set({Gtk::TargetEntry("text/plain", Gtk::TargetFlags(0), 1)}, Gdk::BUTTON1_MASK,
                            Gdk::ACTION_COPY);
     source.signal_drag_data_get().connect(
@@ -237,7 +237,7 @@ bool has_line_at(const Cairo::RefPtr<Cairo::ImageSurface>& surface, int y, const
     return false;
 }
 
-TEST_F(SourceListDrag, TheInsertLineMarksARowEdge)
+TEST_F(SourceListRealDrag, TheInsertLineMarksARowEdge)
 {
     auto& tree = window->tree();
     Gdk::RGBA color;
@@ -262,6 +262,76 @@ TEST_F(SourceListDrag, TheInsertLineMarksARowEdge)
     // Hidden rows and unknown positions show no line.
     tree.set_dnd_insert_preview(path, 2);
     EXPECT_FALSE(has_line_at(draw_tree(tree), top + area.get_height(), color));
+}
+
+// Starts a program in the background; 0 when it cannot.
+GPid start(const std::vector<std::string>& argv, const std::vector<std::string>& envp, int* out = nullptr)
+{
+    GPid pid = 0;
+    try {
+        Glib::spawn_async_with_pipes("", argv, envp,
+                                     Glib::SPAWN_SEARCH_PATH | Glib::SPAWN_DO_NOT_REAP_CHILD |
+                                         Glib::SPAWN_STDERR_TO_DEV_NULL | (out ? Glib::SpawnFlags(0) : Glib::SPAWN_STDOUT_TO_DEV_NULL),
+                                     Glib::SlotSpawnChildSetup(), &pid, nullptr, out, nullptr);
+    } catch (const Glib::Error& error) {
+        ADD_FAILURE() << "cannot start " << argv.front() << ": " << error.what();
+    }
+    return pid;
+}
+
+void stop(GPid pid)
+{
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        g_spawn_close_pid(pid);
+    }
+}
+
+TEST(SourceListDrag, RealDragsOnADisplayOfTheirOwn)
+{
+    std::vector<std::string> envp;
+    for (const auto& name : Glib::listenv()) {
+        if (name != "DISPLAY") {
+            envp.push_back(name + "=" + Glib::getenv(name));
+        }
+    }
+    // An X server and a window manager (drops find their window by its marks).
+    int out = -1;
+    const GPid server = start({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, envp, &out);
+    ASSERT_GT(server, 0);
+    std::string number;
+    char c = 0;
+    while (read(out, &c, 1) == 1 && c != '\n') {
+        number += c;
+    }
+    close(out);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not name its display";
+    envp.push_back("DISPLAY=:" + number);
+    const GPid window_manager = start({"openbox", "--sm-disable"}, envp);
+    const bool managed = wait_until([&] {
+        std::string output;
+        int status = 1;
+        Glib::spawn_sync("", std::vector<std::string>{"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, envp,
+                         Glib::SPAWN_SEARCH_PATH | Glib::SPAWN_STDERR_TO_DEV_NULL, Glib::SlotSpawnChildSetup(), &output,
+                         nullptr, &status);
+        return output.find("window id") != std::string::npos;
+    });
+
+    std::string output;
+    std::string errors;
+    int status = 1;
+    if (managed) {
+        Glib::spawn_sync("",
+                         std::vector<std::string>{"/proc/self/exe", "--gtest_filter=SourceListRealDrag.DISABLED_*",
+                                                  "--gtest_also_run_disabled_tests"},
+                         envp, Glib::SpawnFlags(0), Glib::SlotSpawnChildSetup(), &output, &errors, &status);
+    }
+    stop(window_manager);
+    stop(server);
+    ASSERT_TRUE(managed) << "openbox did not start on the private display";
+    EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr)) << output << errors;
+    EXPECT_NE(output.find("[  PASSED  ] 2 tests"), std::string::npos) << output;
 }
 
 } // namespace
