@@ -4,18 +4,13 @@
 // itself, drawn at the row edges.
 //
 // The test display is shared by tests running in parallel, and real presses
-// would land on their windows: the real drags run in a child process of
-// this test program on an X server of its own (SourceListRealDrag, started
-// by SourceListDrag.RealDragsOnADisplayOfTheirOwn).
+// would land on their windows: these tests run on an X server of their own
+// (OwnDisplay), where xdotool moves the pointer too.
 #include "source_list_fixture.hpp"
 
 #include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -81,6 +76,17 @@ bool release()
 // The pixels of the tree drawn offscreen.
 Cairo::RefPtr<Cairo::ImageSurface> draw_tree(SourceListTree& tree)
 {
+    // Once the window has drawn the tree, it is laid out.
+    bool drawn = false;
+    auto connection = tree.signal_draw().connect(
+        [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
+            drawn = true;
+            return false;
+        },
+        true);
+    tree.queue_draw();
+    run_until([&] { return drawn; }, std::chrono::seconds(5));
+    connection.disconnect();
     auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, tree.get_allocated_width(),
                                                tree.get_allocated_height());
     auto cr = Cairo::Context::create(surface);
@@ -89,10 +95,12 @@ Cairo::RefPtr<Cairo::ImageSurface> draw_tree(SourceListTree& tree)
     return surface;
 }
 
-struct SourceListRealDrag : ::testing::Test {
+struct SourceListDrag : ::testing::Test {
     void SetUp() override
     {
-        OSTREL_REQUIRE_DISPLAY();
+        if (!init_gtk_on_own_display()) {
+            GTEST_FAIL() << "no display";
+        }
         g_object_set(gtk_settings_get_default(), "gtk-double-click-time", 1, nullptr);
         root = SourceListExpandableItem::create("root");
         queries = std::make_shared<SortableFolder>("Queries");
@@ -136,7 +144,7 @@ struct SourceListRealDrag : ::testing::Test {
     std::vector<sigc::connection> connections;
 };
 
-TEST_F(SourceListRealDrag, DISABLED_RowsAreReorderedByDraggingWithAnInsertLine)
+TEST_F(SourceListDrag, RowsAreReorderedByDraggingWithAnInsertLine)
 {
     std::vector<std::string> moved;
     connections.push_back(queries->signal_user_moved_item().connect(
@@ -178,7 +186,7 @@ TEST_F(SourceListRealDrag, DISABLED_RowsAreReorderedByDraggingWithAnInsertLine)
     EXPECT_EQ(query_rows(), (std::vector<std::string>{"active users", "slow orders", "monthly revenue", "refunds"}));
 }
 
-TEST_F(SourceListRealDrag, DISABLED_DataFromElsewhereIsOfferedToDropTargets)
+TEST_F(SourceListDrag, DataFromElsewhereIsOfferedToDropTargets)
 {
     window->list->enable_drag_dest({Gtk::TargetEntry("text/plain", Gtk::TargetFlags(0), 1)}, Gdk::ACTION_COPY);
     Gtk::Window source_window;
@@ -237,7 +245,7 @@ bool has_line_at(const Cairo::RefPtr<Cairo::ImageSurface>& surface, int y, const
     return false;
 }
 
-TEST_F(SourceListRealDrag, TheInsertLineMarksARowEdge)
+TEST_F(SourceListDrag, TheInsertLineMarksARowEdge)
 {
     auto& tree = window->tree();
     Gdk::RGBA color;
@@ -262,76 +270,6 @@ TEST_F(SourceListRealDrag, TheInsertLineMarksARowEdge)
     // Hidden rows and unknown positions show no line.
     tree.set_dnd_insert_preview(path, 2);
     EXPECT_FALSE(has_line_at(draw_tree(tree), top + area.get_height(), color));
-}
-
-// Starts a program in the background; 0 when it cannot.
-GPid start(const std::vector<std::string>& argv, const std::vector<std::string>& envp, int* out = nullptr)
-{
-    GPid pid = 0;
-    try {
-        Glib::spawn_async_with_pipes("", argv, envp,
-                                     Glib::SPAWN_SEARCH_PATH | Glib::SPAWN_DO_NOT_REAP_CHILD |
-                                         Glib::SPAWN_STDERR_TO_DEV_NULL | (out ? Glib::SpawnFlags(0) : Glib::SPAWN_STDOUT_TO_DEV_NULL),
-                                     Glib::SlotSpawnChildSetup(), &pid, nullptr, out, nullptr);
-    } catch (const Glib::Error& error) {
-        ADD_FAILURE() << "cannot start " << argv.front() << ": " << error.what();
-    }
-    return pid;
-}
-
-void stop(GPid pid)
-{
-    if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        g_spawn_close_pid(pid);
-    }
-}
-
-TEST(SourceListDrag, RealDragsOnADisplayOfTheirOwn)
-{
-    std::vector<std::string> envp;
-    for (const auto& name : Glib::listenv()) {
-        if (name != "DISPLAY") {
-            envp.push_back(name + "=" + Glib::getenv(name));
-        }
-    }
-    // An X server and a window manager (drops find their window by its marks).
-    int out = -1;
-    const GPid server = start({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, envp, &out);
-    ASSERT_GT(server, 0);
-    std::string number;
-    char c = 0;
-    while (read(out, &c, 1) == 1 && c != '\n') {
-        number += c;
-    }
-    close(out);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not name its display";
-    envp.push_back("DISPLAY=:" + number);
-    const GPid window_manager = start({"openbox", "--sm-disable"}, envp);
-    const bool managed = wait_until([&] {
-        std::string output;
-        int status = 1;
-        Glib::spawn_sync("", std::vector<std::string>{"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, envp,
-                         Glib::SPAWN_SEARCH_PATH | Glib::SPAWN_STDERR_TO_DEV_NULL, Glib::SlotSpawnChildSetup(), &output,
-                         nullptr, &status);
-        return output.find("window id") != std::string::npos;
-    });
-
-    std::string output;
-    std::string errors;
-    int status = 1;
-    if (managed) {
-        Glib::spawn_sync("",
-                         std::vector<std::string>{"/proc/self/exe", "--gtest_filter=SourceListRealDrag.DISABLED_*",
-                                                  "--gtest_also_run_disabled_tests"},
-                         envp, Glib::SpawnFlags(0), Glib::SlotSpawnChildSetup(), &output, &errors, &status);
-    }
-    stop(window_manager);
-    stop(server);
-    ASSERT_TRUE(managed) << "openbox did not start on the private display";
-    EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr)) << output << errors;
-    EXPECT_NE(output.find("[  PASSED  ] 2 tests"), std::string::npos) << output;
 }
 
 } // namespace

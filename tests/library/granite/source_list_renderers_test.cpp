@@ -83,7 +83,9 @@ Glib::RefPtr<Gio::Icon> icon(const char* name)
 struct SourceListRenderers : ::testing::Test {
     void SetUp() override
     {
-        OSTREL_REQUIRE_DISPLAY();
+        if (!init_gtk_on_own_display()) {
+            GTEST_FAIL() << "no display";
+        }
         TestIcons::get();
         window = std::make_unique<Gtk::Window>();
         view_widget = std::make_unique<Gtk::TreeView>();

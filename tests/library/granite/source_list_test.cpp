@@ -63,7 +63,7 @@ public:
 struct SampleTree {
     SampleTree()
     {
-        init_gtk(); // icons need the toolkit, and fixtures are made before SetUp
+        init_gtk_on_own_display(); // icons need the toolkit, and fixtures are made before SetUp
         root = SourceListExpandableItem::create("root");
         tables = add_item<SourceListExpandableItem>(root, "Tables");
         users = add_item(tables, "users");
@@ -94,7 +94,9 @@ struct SampleTree {
 struct SourceListWidget : ::testing::Test {
     void SetUp() override
     {
-        OSTREL_REQUIRE_DISPLAY();
+        if (!init_gtk_on_own_display()) {
+            GTEST_FAIL() << "no display";
+        }
         style_badges();
         // Clicks in quick succession are single clicks unless a test asks.
         set_double_click_time(1);
