@@ -16,8 +16,50 @@ Glib::RefPtr<Gtk::TreeModel> new_store()
 
 } // namespace
 
+namespace {
+
+gboolean (*filter_iter_has_child)(GtkTreeModel*, GtkTreeIter*) = nullptr;
+
+} // namespace
+
+void SourceListDataModel::class_init(void* klass, void*)
+{
+    auto* iface = static_cast<GtkTreeModelIface*>(g_type_interface_peek(klass, GTK_TYPE_TREE_MODEL));
+    if (iface && iface->iter_has_child != &SourceListDataModel::iter_has_child) {
+        filter_iter_has_child = iface->iter_has_child;
+        iface->iter_has_child = &SourceListDataModel::iter_has_child;
+    }
+}
+
+// Whether a row has a visible child, answered from the items: the filter
+// would build the row's whole level to tell, and a view asks it of every
+// top-level row it is given.
+gboolean SourceListDataModel::iter_has_child(GtkTreeModel* model, GtkTreeIter* iter)
+{
+    auto* self = dynamic_cast<SourceListDataModel*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(model)));
+    GtkTreeIter child_iter;
+    if (!self || !iter || iter->stamp == 0) {
+        return filter_iter_has_child ? filter_iter_has_child(model, iter) : FALSE;
+    }
+    gtk_tree_model_filter_convert_iter_to_child_iter(self->filter_gobj(), &child_iter, iter);
+    if (!gtk_tree_model_iter_has_child(GTK_TREE_MODEL(self->store_), &child_iter)) {
+        return FALSE;
+    }
+    SourceListItem* item = self->store_item(&child_iter);
+    if (!item || !item->is_expandable()) {
+        return filter_iter_has_child ? filter_iter_has_child(model, iter) : FALSE;
+    }
+    for (const auto& child : item->as_expandable()->children()) {
+        if (child->get_visible() && (!self->filter_func_ || self->filter_func_(child))) {
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
 SourceListDataModel::SourceListDataModel()
     : Glib::ObjectBase("OstrelSourceListDataModel"),
+      Glib::ExtraClassInit(&SourceListDataModel::class_init),
       Gtk::TreeDragSource(),
       Gtk::TreeDragDest(),
       Gtk::TreeModelFilter(new_store())

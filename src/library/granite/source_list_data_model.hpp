@@ -2,6 +2,7 @@
 
 #include "library/granite/source_list_expandable_item.hpp"
 
+#include <glibmm/extraclassinit.h>
 #include <gtkmm/treedragdest.h>
 #include <gtkmm/treedragsource.h>
 #include <gtkmm/treemodelfilter.h>
@@ -34,7 +35,8 @@ using SourceListVisibleFunc = std::function<bool(const std::shared_ptr<SourceLis
 // drag-source and drag-destination interfaces, source_list_data_model_dnd.cpp).
 //
 // Main thread only.
-class SourceListDataModel : public Gtk::TreeDragSource,
+class SourceListDataModel : public Glib::ExtraClassInit,
+                            public Gtk::TreeDragSource,
                             public Gtk::TreeDragDest,
                             public Gtk::TreeModelFilter,
                             private SourceListItem::Watcher {
@@ -130,6 +132,8 @@ private:
     };
 
     static size_t count_descendants(const SourceListExpandableItem& item);
+    static void class_init(void* klass, void* data);
+    static gboolean iter_has_child(GtkTreeModel* model, GtkTreeIter* iter);
     static gboolean visible_func(GtkTreeModel* store, GtkTreeIter* iter, gpointer self);
     static gint sort_func(GtkTreeModel* store, GtkTreeIter* a, GtkTreeIter* b, gpointer self);
     bool is_visible(SourceListItem* item) const;
