@@ -8,6 +8,7 @@
 #include <gtkmm/treemodelfilter.h>
 
 #include <functional>
+#include <memory_resource>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -162,7 +163,9 @@ private:
     sigc::connection root_child_added_;
     sigc::connection root_child_removed_;
     bool populating_ = false;
-    std::unordered_map<SourceListItem*, Entry> items_;
+    // Pooled: a big tree makes a hundred thousand entries at once.
+    std::pmr::unsynchronized_pool_resource pool_;
+    std::pmr::unordered_map<SourceListItem*, Entry> items_{&pool_};
     std::unordered_set<SourceListItem*> parents_needing_update_;
     SourceListVisibleFunc filter_func_;
 
