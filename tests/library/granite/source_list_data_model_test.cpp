@@ -164,6 +164,29 @@ TEST_F(SourceListModel, HidesInvisibleRowsAndEmptyTopLevelGroups)
     EXPECT_EQ(visible_rows(model), (std::vector<std::string>{"Schema", "  nested", "Views", "  v1"}));
 }
 
+TEST_F(SourceListModel, RowsHaveChildrenWhileAChildIsShown)
+{
+    auto folder = add_item<SourceListExpandableItem>(root, "folder");
+    auto nested = add_item<SourceListExpandableItem>(folder, "nested");
+    auto inside = add_item(nested, "inside");
+    add_item<SourceListExpandableItem>(folder, "empty");
+    model->set_root(root);
+    auto has_child = [&](const ItemPtr& item) {
+        GtkTreeIter iter;
+        EXPECT_TRUE(model->get_item_iter(item, &iter)) << item->get_name();
+        return gtk_tree_model_iter_has_child(model->filter_model(), &iter) != FALSE;
+    };
+    EXPECT_TRUE(has_child(nested));
+    EXPECT_FALSE(has_child(folder->children().back()));
+    inside->set_visible(false);
+    EXPECT_FALSE(has_child(nested));
+    inside->set_visible(true);
+    model->set_filter_func([](const ItemPtr& item) { return item->get_name() != "inside"; });
+    model->refilter();
+    EXPECT_FALSE(has_child(nested));
+    EXPECT_TRUE(has_child(folder));
+}
+
 TEST_F(SourceListModel, CategoriesAreTopLevelGroupsWithThePrimaryLook)
 {
     auto category = add_item<SourceListExpandableItem>(root, "Tables");
