@@ -75,6 +75,17 @@ std::vector<double>& scroll_frame_ms()
     return values;
 }
 
+// Sets `drawn` once the widget has drawn.
+sigc::connection on_drawn(Gtk::Widget& widget, bool& drawn)
+{
+    return widget.signal_draw().connect(
+        [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
+            drawn = true;
+            return false;
+        },
+        true);
+}
+
 struct Frame {
     Clock::time_point start;
     double ms = -1;
@@ -104,12 +115,7 @@ void measure_scrolling(Gtk::Window& window, Gtk::TreeView& view, Gtk::ScrolledWi
     auto adjustment = scrolled.get_vadjustment();
     for (int i = 0; i < scroll_frames; ++i) {
         bool drawn = false;
-        auto connection = view.signal_draw().connect(
-            [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
-                drawn = true;
-                return false;
-            },
-            true);
+        auto connection = on_drawn(view, drawn);
         frame.ms = -1;
         adjustment->set_value(std::min(adjustment->get_value() + adjustment->get_page_size(),
                                        adjustment->get_upper() - adjustment->get_page_size()));
@@ -127,12 +133,7 @@ void measure_scrolling(Gtk::Window& window, Gtk::TreeView& view, Gtk::ScrolledWi
 void show_until_drawn(Gtk::Window& window, Gtk::Widget& content, Gtk::Widget& view)
 {
     bool drawn = false;
-    auto connection = view.signal_draw().connect(
-        [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
-            drawn = true;
-            return false;
-        },
-        true);
+    auto connection = on_drawn(view, drawn);
     window.set_default_size(280, 800);
     window.add(content);
     window.show_all();
@@ -162,13 +163,9 @@ void ours(benchmark::State& state, bool expanded)
             }
             root->add(group);
         }
-        auto t1 = Clock::now();
         auto window = std::make_unique<Gtk::Window>();
         auto list = std::make_unique<Ostrel::SourceList>(root);
-        auto t2 = Clock::now();
         show_until_drawn(*window, *list, list->tree());
-        auto t3 = Clock::now();
-        fprintf(stderr, "items %.1f list %.1f draw %.1f\n", std::chrono::duration<double, std::milli>(t1 - start).count(), std::chrono::duration<double, std::milli>(t2 - t1).count(), std::chrono::duration<double, std::milli>(t3 - t2).count());
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         if (expanded && scroll_frame_ms().empty()) {
             measure_scrolling(*window, list->tree(), *list);
