@@ -335,8 +335,7 @@ TEST_F(RulesGridTest, CheckGridsWithoutEditableChecksRefuseWithOneMessageBox)
     EXPECT_TRUE(item->will_insert_checks.empty());
     EXPECT_FALSE(item->is_modified());
     first_box->response(Gtk::RESPONSE_OK);
-    pump(20);
-    EXPECT_FALSE(grid->get_check_message_dialog());
+    EXPECT_TRUE(run_until([&] { return !grid->get_check_message_dialog(); }, std::chrono::seconds(10)));
 }
 
 TEST_F(RulesGridTest, TriggerCellsTakeOnlyTheirChoicesAndRangesObeyEveryColumn)
