@@ -29,7 +29,6 @@ class HistoryTreeView;
 class HistorySourceList : public SourceList {
 public:
     explicit HistorySourceList(HistoryTreeView& tree_view) : tree_view_(&tree_view) {}
-    ~HistorySourceList() override { SidebarSupport::detach_list_tree(*this); }
     std::unique_ptr<Gtk::Menu> get_context_menu() override;
 
 private:

@@ -40,7 +40,6 @@ ItemSourceList::ItemSourceList(SidebarHost& workspace) : workspace_(&workspace)
 ItemSourceList::~ItemSourceList()
 {
     theme_changed_.disconnect();
-    SidebarSupport::detach_list_tree(*this);
 }
 
 void ItemSourceList::refresh_item_appearance(const std::shared_ptr<SourceListExpandableItem>& parent)

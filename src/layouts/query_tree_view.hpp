@@ -20,7 +20,6 @@ class SQLFileEmptyItem;
 class QuerySourceList : public SourceList {
 public:
     QuerySourceList(const Models::FileModelPtr& file, SidebarHost& workspace, QueryTreeView& tree_view);
-    ~QuerySourceList() override { SidebarSupport::detach_list_tree(*this); }
 
     const Models::FileModelPtr& get_file() const { return file_; }
     std::unique_ptr<Gtk::Menu> get_context_menu() override;

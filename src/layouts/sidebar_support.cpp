@@ -83,12 +83,6 @@ Gtk::Widget* SidebarSupport::list_tree_widget(Gtk::ScrolledWindow& list)
     return child;
 }
 
-void SidebarSupport::detach_list_tree(Gtk::ScrolledWindow& list)
-{
-    if (list.get_child())
-        list.remove();
-}
-
 void SidebarSupport::style_list_tree(Gtk::Widget* tree, double radius)
 {
     if (!tree)

@@ -25,9 +25,6 @@ public:
     static void style_list_tree(Gtk::Widget* tree, double radius);
     // The list's tree view: its child, or the child of its viewport.
     static Gtk::Widget* list_tree_widget(Gtk::ScrolledWindow& list);
-    // Takes the tree out of its list before the list is destroyed: the
-    // tree's own parent-changed handler must not run on its freed cells.
-    static void detach_list_tree(Gtk::ScrolledWindow& list);
 
     // The saved match options of the sidebar searches.
     struct SearchOptions {

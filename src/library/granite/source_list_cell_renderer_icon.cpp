@@ -32,17 +32,25 @@ std::unordered_map<std::string, Cairo::RefPtr<Cairo::Surface>>& visual_surfaces(
     return surfaces;
 }
 
-// Changes counted per icon theme object (one per screen, living as long as
-// the process).
-std::unordered_map<GtkIconTheme*, unsigned>& theme_changes()
+// The stamp of each icon theme object (one per screen, living as long as
+// the process): its name and a count of its changes, made again after
+// each change.
+struct ThemeStamp {
+    unsigned changes = 0;
+    std::string text;
+};
+
+std::unordered_map<GtkIconTheme*, ThemeStamp>& theme_stamps()
 {
-    static std::unordered_map<GtkIconTheme*, unsigned> changes;
-    return changes;
+    static std::unordered_map<GtkIconTheme*, ThemeStamp> stamps;
+    return stamps;
 }
 
 void on_icon_theme_changed(GtkIconTheme* theme, gpointer)
 {
-    ++theme_changes()[theme];
+    auto& stamp = theme_stamps()[theme];
+    ++stamp.changes;
+    stamp.text.clear();
 }
 
 } // namespace
@@ -91,17 +99,20 @@ std::string SourceListCellRendererIcon::icon_theme_stamp(Gtk::Widget& widget)
 {
     GdkScreen* screen = gtk_widget_get_screen(widget.gobj());
     GtkIconTheme* theme = gtk_icon_theme_get_for_screen(screen);
-    auto& changes = theme_changes();
-    auto found = changes.find(theme);
-    if (found == changes.end()) {
+    auto& stamps = theme_stamps();
+    auto found = stamps.find(theme);
+    if (found == stamps.end()) {
         g_signal_connect(theme, "changed", G_CALLBACK(on_icon_theme_changed), nullptr);
-        found = changes.emplace(theme, 0u).first;
+        found = stamps.emplace(theme, ThemeStamp{}).first;
     }
-    gchar* name = nullptr;
-    g_object_get(gtk_settings_get_for_screen(screen), "gtk-icon-theme-name", &name, nullptr);
-    std::string stamp = (name ? name : "") + std::string("#") + std::to_string(found->second);
-    g_free(name);
-    return stamp;
+    ThemeStamp& stamp = found->second;
+    if (stamp.text.empty()) {
+        gchar* name = nullptr;
+        g_object_get(gtk_settings_get_for_screen(screen), "gtk-icon-theme-name", &name, nullptr);
+        stamp.text = (name ? name : "") + std::string("#") + std::to_string(stamp.changes);
+        g_free(name);
+    }
+    return stamp.text;
 }
 
 std::string SourceListCellRendererIcon::icon_key(const Glib::RefPtr<Gio::Icon>& icon)
@@ -227,33 +238,48 @@ void SourceListCellRendererIcon::render_visual_icon(const Cairo::RefPtr<Cairo::C
     }
     const int scale = std::max(1, widget.get_scale_factor());
     const bool own_colors = visual_own_colors_.get_value();
-    const auto fit = fit_icon(widget, icon, visual_size_.get_value(), scale, own_colors);
-
     GtkStyleContext* context = gtk_widget_get_style_context(widget.gobj());
-    std::string color = "own";
+    GdkRGBA rgba{};
     if (!own_colors) {
-        GdkRGBA rgba;
         gtk_style_context_get_color(context, gtk_style_context_get_state(context), &rgba);
-        gchar* text = gdk_rgba_to_string(&rgba);
-        color = text;
-        g_free(text);
     }
-    const std::string key = icon_key(icon) + "|" + std::to_string(fit->size) + "|" + std::to_string(scale) + "|" +
-                            color + "|" + icon_theme_stamp(widget);
-    auto& surfaces = visual_surfaces();
-    Cairo::RefPtr<Cairo::Surface> surface;
-    if (auto found = surfaces.find(key); found != surfaces.end()) {
-        surface = found->second;
-    } else {
-        auto pixbuf = load_visual_pixbuf(widget, icon, fit->size, scale, context, own_colors);
-        if (!pixbuf) {
-            return;
+    const std::string stamp = icon_theme_stamp(widget);
+
+    // Rows mostly repeat the icon of the row drawn before: the same inputs
+    // give the same fit and surface without building the keys again.
+    const bool same_as_last = last_drawn_.surface && last_drawn_.icon == icon &&
+                              last_drawn_.visual_size == visual_size_.get_value() && last_drawn_.scale == scale &&
+                              last_drawn_.own_colors == own_colors && gdk_rgba_equal(&last_drawn_.color, &rgba) &&
+                              last_drawn_.stamp == stamp;
+    if (!same_as_last) {
+        const auto fit = fit_icon(widget, icon, visual_size_.get_value(), scale, own_colors);
+        std::string color = "own";
+        if (!own_colors) {
+            gchar* text = gdk_rgba_to_string(&rgba);
+            color = text;
+            g_free(text);
         }
-        cairo_surface_t* made =
-            gdk_cairo_surface_create_from_pixbuf(pixbuf->gobj(), scale, gtk_widget_get_window(widget.gobj()));
-        surface = Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(made, true));
-        surfaces.emplace(key, surface);
+        const std::string key = icon_key(icon) + "|" + std::to_string(fit->size) + "|" + std::to_string(scale) +
+                                "|" + color + "|" + stamp;
+        auto& surfaces = visual_surfaces();
+        Cairo::RefPtr<Cairo::Surface> surface;
+        if (auto found = surfaces.find(key); found != surfaces.end()) {
+            surface = found->second;
+        } else {
+            auto pixbuf = load_visual_pixbuf(widget, icon, fit->size, scale, context, own_colors);
+            if (!pixbuf) {
+                last_drawn_ = LastDrawn{};
+                return;
+            }
+            cairo_surface_t* made =
+                gdk_cairo_surface_create_from_pixbuf(pixbuf->gobj(), scale, gtk_widget_get_window(widget.gobj()));
+            surface = Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(made, true));
+            surfaces.emplace(key, surface);
+        }
+        last_drawn_ = LastDrawn{icon, visual_size_.get_value(), scale, own_colors, rgba, stamp, fit, surface};
     }
+    const auto& fit = last_drawn_.fit;
+    const auto& surface = last_drawn_.surface;
     const double x = snap(cell_area.get_x() + (cell_area.get_width() - fit->size) / 2.0 - fit->dx, scale);
     const double y = snap(cell_area.get_y() + (cell_area.get_height() - fit->size) / 2.0 - fit->dy, scale);
     cr->save();

@@ -89,6 +89,19 @@ private:
     Glib::Property<int> visual_size_;
     Glib::Property<bool> visual_own_colors_;
     sigc::signal<void(const Glib::ustring&)> signal_activated_;
+
+    // What the last visual icon was drawn from, and with.
+    struct LastDrawn {
+        Glib::RefPtr<Gio::Icon> icon;
+        int visual_size = 0;
+        int scale = 0;
+        bool own_colors = false;
+        GdkRGBA color{};
+        std::string stamp;
+        std::shared_ptr<const VisualFit> fit;
+        Cairo::RefPtr<Cairo::Surface> surface;
+    };
+    LastDrawn last_drawn_;
 };
 
 } // namespace Ostrel

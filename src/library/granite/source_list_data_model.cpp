@@ -16,8 +16,50 @@ Glib::RefPtr<Gtk::TreeModel> new_store()
 
 } // namespace
 
+namespace {
+
+gboolean (*filter_iter_has_child)(GtkTreeModel*, GtkTreeIter*) = nullptr;
+
+} // namespace
+
+void SourceListDataModel::class_init(void* klass, void*)
+{
+    auto* iface = static_cast<GtkTreeModelIface*>(g_type_interface_peek(klass, GTK_TYPE_TREE_MODEL));
+    if (iface && iface->iter_has_child != &SourceListDataModel::iter_has_child) {
+        filter_iter_has_child = iface->iter_has_child;
+        iface->iter_has_child = &SourceListDataModel::iter_has_child;
+    }
+}
+
+// Whether a row has a visible child, answered from the items: the filter
+// would build the row's whole level to tell, and a view asks it of every
+// top-level row it is given.
+gboolean SourceListDataModel::iter_has_child(GtkTreeModel* model, GtkTreeIter* iter)
+{
+    auto* self = dynamic_cast<SourceListDataModel*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(model)));
+    GtkTreeIter child_iter;
+    if (!self || !iter || iter->stamp == 0) {
+        return filter_iter_has_child ? filter_iter_has_child(model, iter) : FALSE;
+    }
+    gtk_tree_model_filter_convert_iter_to_child_iter(self->filter_gobj(), &child_iter, iter);
+    if (!gtk_tree_model_iter_has_child(GTK_TREE_MODEL(self->store_), &child_iter)) {
+        return FALSE;
+    }
+    SourceListItem* item = self->store_item(&child_iter);
+    if (!item || !item->is_expandable()) {
+        return filter_iter_has_child ? filter_iter_has_child(model, iter) : FALSE;
+    }
+    for (const auto& child : item->as_expandable()->children()) {
+        if (child->get_visible() && (!self->filter_func_ || self->filter_func_(child))) {
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
 SourceListDataModel::SourceListDataModel()
     : Glib::ObjectBase("OstrelSourceListDataModel"),
+      Glib::ExtraClassInit(&SourceListDataModel::class_init),
       Gtk::TreeDragSource(),
       Gtk::TreeDragDest(),
       Gtk::TreeModelFilter(new_store())
@@ -35,10 +77,12 @@ SourceListDataModel::~SourceListDataModel()
     root_child_added_.disconnect();
     root_child_removed_.disconnect();
     for (auto& [item, entry] : items_) {
-        entry.monitor.notify.disconnect();
+        item->remove_watcher(this);
         entry.monitor.child_added.disconnect();
         entry.monitor.child_removed.disconnect();
     }
+    gtk_tree_sortable_set_sort_column_id(GTK_TREE_SORTABLE(store_), GTK_TREE_SORTABLE_UNSORTED_SORT_COLUMN_ID,
+                                         GTK_SORT_ASCENDING);
     gtk_tree_sortable_set_default_sort_func(GTK_TREE_SORTABLE(store_), nullptr, nullptr, nullptr);
     g_object_unref(store_);
 }
@@ -52,9 +96,11 @@ Glib::RefPtr<SourceListDataModel> SourceListDataModel::create()
 
 SourceListItem* SourceListDataModel::store_item(GtkTreeIter* iter) const
 {
-    gpointer item = nullptr;
-    gtk_tree_model_get(GTK_TREE_MODEL(store_), iter, ITEM, &item, -1);
-    return static_cast<SourceListItem*>(item);
+    GValue value = G_VALUE_INIT;
+    gtk_tree_model_get_value(GTK_TREE_MODEL(store_), iter, ITEM, &value);
+    auto* item = static_cast<SourceListItem*>(g_value_get_pointer(&value));
+    g_value_unset(&value);
+    return item;
 }
 
 SourceListItem* SourceListDataModel::item_at(const GtkTreeIter* iter) const
@@ -62,23 +108,29 @@ SourceListItem* SourceListDataModel::item_at(const GtkTreeIter* iter) const
     if (!iter) {
         return nullptr;
     }
-    gpointer item = nullptr;
-    gtk_tree_model_get(filter_model(), const_cast<GtkTreeIter*>(iter),
-                       ITEM, &item, -1);
-    return static_cast<SourceListItem*>(item);
+    GValue value = G_VALUE_INIT;
+    gtk_tree_model_get_value(filter_model(), const_cast<GtkTreeIter*>(iter), ITEM, &value);
+    auto* item = static_cast<SourceListItem*>(g_value_get_pointer(&value));
+    g_value_unset(&value);
+    return item;
 }
 
 gint SourceListDataModel::sort_func(GtkTreeModel*, GtkTreeIter* a, GtkTreeIter* b, gpointer self)
 {
     auto* model = static_cast<SourceListDataModel*>(self);
     SourceListItem* item_a = model->store_item(a);
-    SourceListItem* item_b = model->store_item(b);
-    if (!item_a || !item_b) {
+    if (!item_a) {
         return 0;
     }
+    // Siblings share their parent: most parents keep insertion order, and
+    // then the other row need not be read.
     const auto& parent = item_a->get_parent();
     SourceListSortable* sortable = parent ? parent->as_sortable() : nullptr;
     if (!sortable) {
+        return 0;
+    }
+    SourceListItem* item_b = model->store_item(b);
+    if (!item_b) {
         return 0;
     }
     return sortable->compare(item_a->shared_from_this(), item_b->shared_from_this());
@@ -118,6 +170,17 @@ void SourceListDataModel::set_filter_func(SourceListVisibleFunc func)
 
 // ---- Root and items ----
 
+size_t SourceListDataModel::count_descendants(const SourceListExpandableItem& item)
+{
+    size_t count = item.children().size();
+    for (const auto& child : item.children()) {
+        if (child->is_expandable()) {
+            count += count_descendants(*static_cast<const SourceListExpandableItem*>(child.get()));
+        }
+    }
+    return count;
+}
+
 void SourceListDataModel::set_root(const std::shared_ptr<SourceListExpandableItem>& root)
 {
     if (root_) {
@@ -135,9 +198,22 @@ void SourceListDataModel::set_root(const std::shared_ptr<SourceListExpandableIte
             [this](const std::shared_ptr<SourceListItem>& child) { add_item(child); });
         root_child_removed_ = root_->signal_child_removed().connect(
             [this](const std::shared_ptr<SourceListItem>& child) { remove_item(child); });
+        items_.reserve(items_.size() + count_descendants(*root_));
+        // With no view on the filter and an empty store, the filter holds no
+        // rows of its own: it need not follow the rows going in, and builds
+        // its levels from the full store when it is first asked.
+        const bool quiet = gtk_tree_model_iter_n_children(GTK_TREE_MODEL(store_), nullptr) == 0 &&
+                           !g_signal_has_handler_pending(filter_gobj(), g_signal_lookup("row-inserted", GTK_TYPE_TREE_MODEL),
+                                                         0, TRUE);
+        if (quiet) {
+            g_signal_handlers_block_matched(store_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, filter_gobj());
+        }
         populating_ = true;
-        add_items(root_->children());
+        populate(*root_, nullptr);
         populating_ = false;
+        if (quiet) {
+            g_signal_handlers_unblock_matched(store_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, filter_gobj());
+        }
     }
     signal_root_changed_.emit();
 }
@@ -185,24 +261,47 @@ void SourceListDataModel::add_item(const std::shared_ptr<SourceListItem>& item)
 
     GtkTreeIter iter;
     gtk_tree_store_insert_with_values(store_, &iter, parent_row, populating_ ? 0 : -1, ITEM, item.get(), -1);
-    Entry& entry = items_[item.get()];
-    entry.node.iter = iter;
-    entry.monitor.item = item;
-
+    record(item, iter);
     signal_item_updated_.emit(item);
-
-    SourceListItem* raw = item.get();
-    entry.monitor.notify = item->signal_notify().connect(
-        [this, raw](std::string_view property) { on_item_notify(raw, property); });
-
     push_parent_update(parent);
 
     if (item->is_expandable()) {
         auto expandable = std::static_pointer_cast<SourceListExpandableItem>(item);
         add_items(expandable->children());
-        auto found = items_.find(raw);
+        auto found = items_.find(item.get());
         if (found != items_.end()) {
             watch_children(expandable, found->second.monitor);
+        }
+    }
+}
+
+SourceListDataModel::Entry& SourceListDataModel::record(const std::shared_ptr<SourceListItem>& item,
+                                                        const GtkTreeIter& iter)
+{
+    Entry& entry = items_[item.get()];
+    entry.node.iter = iter;
+    entry.monitor.item = item;
+    item->add_watcher(this);
+    return entry;
+}
+
+// add_items() of a whole subtree while set_root() populates: each child list
+// from its last child to its first, each row put first among its siblings,
+// so that no insertion walks its siblings.
+void SourceListDataModel::populate(const SourceListExpandableItem& parent, GtkTreeIter* parent_row)
+{
+    const auto& children = parent.children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        // The store is empty and an item has one parent: no item comes twice.
+        const std::shared_ptr<SourceListItem>& item = *it;
+        GtkTreeIter iter;
+        gtk_tree_store_insert_with_values(store_, &iter, parent_row, 0, ITEM, item.get(), -1);
+        Entry& entry = record(item, iter);
+        signal_item_updated_.emit(item);
+        if (item->is_expandable()) {
+            auto expandable = std::static_pointer_cast<SourceListExpandableItem>(item);
+            populate(*expandable, &iter);
+            watch_children(expandable, entry.monitor);
         }
     }
 }
@@ -222,7 +321,7 @@ void SourceListDataModel::forget(SourceListItem* item, std::vector<std::shared_p
         return;
     }
     ItemMonitor& monitor = found->second.monitor;
-    monitor.notify.disconnect();
+    item->remove_watcher(this);
     monitor.child_added.disconnect();
     monitor.child_removed.disconnect();
     keep.push_back(std::move(monitor.item));
@@ -235,15 +334,25 @@ void SourceListDataModel::forget(SourceListItem* item, std::vector<std::shared_p
     }
 }
 
-void SourceListDataModel::remove_item(const std::shared_ptr<SourceListItem>& item)
+SourceListDataModel::Entry* SourceListDataModel::entry_of(const std::shared_ptr<SourceListItem>& item,
+                                                           const char* operation)
 {
-    g_return_if_fail(item != nullptr);
+    g_return_val_if_fail(item != nullptr, nullptr);
     auto found = items_.find(item.get());
     if (found == items_.end()) {
-        g_return_if_fail_warning(G_LOG_DOMAIN, "source_list_data_model_remove_item", "has_item (item)");
+        g_return_if_fail_warning(G_LOG_DOMAIN, operation, "has_item (item)");
+        return nullptr;
+    }
+    return &found->second;
+}
+
+void SourceListDataModel::remove_item(const std::shared_ptr<SourceListItem>& item)
+{
+    Entry* entry = entry_of(item, "source_list_data_model_remove_item");
+    if (!entry) {
         return;
     }
-    GtkTreeIter iter = found->second.node.iter;
+    GtkTreeIter iter = entry->node.iter;
     // The items stay alive until their rows are gone.
     std::vector<std::shared_ptr<SourceListItem>> keep;
     forget(item.get(), keep);
@@ -253,13 +362,11 @@ void SourceListDataModel::remove_item(const std::shared_ptr<SourceListItem>& ite
 
 void SourceListDataModel::update_item(const std::shared_ptr<SourceListItem>& item)
 {
-    g_return_if_fail(item != nullptr);
-    auto found = items_.find(item.get());
-    if (found == items_.end()) {
-        g_return_if_fail_warning(G_LOG_DOMAIN, "source_list_data_model_update_item", "has_item (item)");
+    Entry* entry = entry_of(item, "source_list_data_model_update_item");
+    if (!entry) {
         return;
     }
-    GtkTreeIter iter = found->second.node.iter;
+    GtkTreeIter iter = entry->node.iter;
     GtkTreePath* path = gtk_tree_model_get_path(GTK_TREE_MODEL(store_), &iter);
     if (path) {
         gtk_tree_model_row_changed(GTK_TREE_MODEL(store_), path, &iter);
@@ -268,22 +375,17 @@ void SourceListDataModel::update_item(const std::shared_ptr<SourceListItem>& ite
     }
 }
 
-void SourceListDataModel::on_item_notify(SourceListItem* item, std::string_view property)
+void SourceListDataModel::item_notified(SourceListItem& item, std::string_view property)
 {
     if (property == "parent") {
         return;
     }
-    auto found = items_.find(item);
+    auto found = items_.find(&item);
     if (found == items_.end()) {
         return;
     }
     const std::shared_ptr<SourceListItem> keep = found->second.monitor.item;
     update_item(keep);
-    // A top-level expandable item is shown only while a child is visible:
-    // its row must be looked at again when a child's visibility changes.
-    if (property == "visible") {
-        push_parent_update(keep->get_parent());
-    }
 }
 
 void SourceListDataModel::push_parent_update(const std::shared_ptr<SourceListExpandableItem>& parent)
@@ -294,6 +396,10 @@ void SourceListDataModel::push_parent_update(const std::shared_ptr<SourceListExp
     SourceListItem* raw = parent.get();
     if (parents_needing_update_.count(raw) || !items_.count(raw)) {
         return;
+    }
+    GtkTreeIter iter;
+    if (!get_item_iter(parent, &iter)) {
+        return; // hidden: the filter looks at it again when its children change
     }
     parents_needing_update_.insert(raw);
     reference();

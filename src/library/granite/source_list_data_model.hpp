@@ -2,11 +2,13 @@
 
 #include "library/granite/source_list_expandable_item.hpp"
 
+#include <glibmm/extraclassinit.h>
 #include <gtkmm/treedragdest.h>
 #include <gtkmm/treedragsource.h>
 #include <gtkmm/treemodelfilter.h>
 
 #include <functional>
+#include <memory_resource>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -34,7 +36,11 @@ using SourceListVisibleFunc = std::function<bool(const std::shared_ptr<SourceLis
 // drag-source and drag-destination interfaces, source_list_data_model_dnd.cpp).
 //
 // Main thread only.
-class SourceListDataModel : public Gtk::TreeDragSource, public Gtk::TreeDragDest, public Gtk::TreeModelFilter {
+class SourceListDataModel : public Glib::ExtraClassInit,
+                            public Gtk::TreeDragSource,
+                            public Gtk::TreeDragDest,
+                            public Gtk::TreeModelFilter,
+                            private SourceListItem::Watcher {
 public:
     // Columns of the store (SourceListDataModelColumn).
     enum Column { ITEM = 0, N_COLUMNS = 1 };
@@ -117,8 +123,7 @@ private:
         GtkTreeIter iter;
     };
     struct ItemMonitor {
-        std::shared_ptr<SourceListItem> item;
-        sigc::connection notify;
+        std::shared_ptr<SourceListItem> item; // the model watches it (add_watcher)
         sigc::connection child_added;
         sigc::connection child_removed;
     };
@@ -127,14 +132,20 @@ private:
         ItemMonitor monitor;
     };
 
+    static size_t count_descendants(const SourceListExpandableItem& item);
+    static void class_init(void* klass, void* data);
+    static gboolean iter_has_child(GtkTreeModel* model, GtkTreeIter* iter);
     static gboolean visible_func(GtkTreeModel* store, GtkTreeIter* iter, gpointer self);
     static gint sort_func(GtkTreeModel* store, GtkTreeIter* a, GtkTreeIter* b, gpointer self);
     bool is_visible(SourceListItem* item) const;
     SourceListItem* store_item(GtkTreeIter* iter) const;
 
     void watch_children(const std::shared_ptr<SourceListExpandableItem>& item, ItemMonitor& monitor);
-    void on_item_notify(SourceListItem* item, std::string_view property);
+    void item_notified(SourceListItem& item, std::string_view property) override;
+    void populate(const SourceListExpandableItem& parent, GtkTreeIter* parent_row);
+    Entry& record(const std::shared_ptr<SourceListItem>& item, const GtkTreeIter& iter);
     void forget(SourceListItem* item, std::vector<std::shared_ptr<SourceListItem>>& keep);
+    Entry* entry_of(const std::shared_ptr<SourceListItem>& item, const char* operation);
     void push_parent_update(const std::shared_ptr<SourceListExpandableItem>& parent);
 
     // Drag and drop helpers (source_list_data_model_dnd.cpp).
@@ -152,7 +163,9 @@ private:
     sigc::connection root_child_added_;
     sigc::connection root_child_removed_;
     bool populating_ = false;
-    std::unordered_map<SourceListItem*, Entry> items_;
+    // Pooled: a big tree makes a hundred thousand entries at once.
+    std::pmr::unsynchronized_pool_resource pool_;
+    std::pmr::unordered_map<SourceListItem*, Entry> items_{&pool_};
     std::unordered_set<SourceListItem*> parents_needing_update_;
     SourceListVisibleFunc filter_func_;
 

@@ -4,6 +4,8 @@
 
 #include <gtkmm/menu.h>
 
+#include <algorithm>
+
 namespace Ostrel {
 
 namespace {
@@ -32,6 +34,46 @@ std::shared_ptr<SourceListItem> SourceListItem::create(const Glib::ustring& name
 void SourceListItem::notify(std::string_view property)
 {
     signal_notify_.emit(property);
+    if (watcher_) {
+        watcher_->item_notified(*this, property);
+    }
+    if (more_watchers_) {
+        // A copy: a watcher may stop watching while it is told.
+        const auto watchers = *more_watchers_;
+        for (Watcher* watcher : watchers) {
+            watcher->item_notified(*this, property);
+        }
+    }
+}
+
+void SourceListItem::add_watcher(Watcher* watcher)
+{
+    if (!watcher_) {
+        watcher_ = watcher;
+        return;
+    }
+    if (!more_watchers_) {
+        more_watchers_ = std::make_unique<std::vector<Watcher*>>();
+    }
+    more_watchers_->push_back(watcher);
+}
+
+void SourceListItem::remove_watcher(Watcher* watcher)
+{
+    if (watcher_ == watcher) {
+        watcher_ = nullptr;
+        if (more_watchers_ && !more_watchers_->empty()) {
+            watcher_ = more_watchers_->front();
+            more_watchers_->erase(more_watchers_->begin());
+        }
+        return;
+    }
+    if (more_watchers_) {
+        auto found = std::find(more_watchers_->begin(), more_watchers_->end(), watcher);
+        if (found != more_watchers_->end()) {
+            more_watchers_->erase(found);
+        }
+    }
 }
 
 void SourceListItem::set_parent(const std::shared_ptr<SourceListExpandableItem>& parent)

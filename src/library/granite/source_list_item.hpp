@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace Gtk {
 class Menu;
@@ -97,6 +98,19 @@ public:
     sigc::signal<void(std::string_view)>& signal_notify() { return signal_notify_; }
     void notify(std::string_view property);
 
+    // A light observer of every property notification, called after the
+    // signal's handlers; the list's data models watch their items this way
+    // (a hundred thousand rows cost no connection each).
+    class Watcher {
+    public:
+        virtual void item_notified(SourceListItem& item, std::string_view property) = 0;
+
+    protected:
+        ~Watcher() = default;
+    };
+    void add_watcher(Watcher* watcher);
+    void remove_watcher(Watcher* watcher);
+
     // ---- Signals and their class handlers ----
 
     // "edited" (new text): the user ended in-place editing; class handler edited().
@@ -143,6 +157,9 @@ private:
     bool selectable_ = true;
     bool reserve_icon_space_ = false;
 
+    // The first watcher, then any others.
+    Watcher* watcher_ = nullptr;
+    std::unique_ptr<std::vector<Watcher*>> more_watchers_;
     sigc::signal<void(std::string_view)> signal_notify_;
     sigc::signal<void(const Glib::ustring&)> signal_edited_;
     sigc::signal<void()> signal_action_activated_;

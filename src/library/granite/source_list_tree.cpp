@@ -83,7 +83,7 @@ SourceListTree::SourceListTree(const Glib::RefPtr<SourceListDataModel>& data_mod
       source_list_(&source_list),
       data_model_(data_model)
 {
-    g_signal_connect(gobj(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+    destroy_handler_ = g_signal_connect(gobj(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                          auto* tree = static_cast<SourceListTree*>(self);
                          tree->is_destroyed_ = true;
                          tree->row_height_connection_.disconnect();
@@ -93,12 +93,19 @@ SourceListTree::SourceListTree(const Glib::RefPtr<SourceListDataModel>& data_mod
     auto style = get_style_context();
     style->add_class("sidebar");
     style->add_class("source-list");
-    try {
+    // One style sheet for every tree of the process.
+    static const Glib::RefPtr<Gtk::CssProvider> badge_provider = [] {
         auto provider = Gtk::CssProvider::create();
-        provider->load_from_data(badge_style);
-        style->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_FALLBACK);
-    } catch (const Glib::Error& error) {
-        g_warning("Could not create CSS Provider: %s\nStylesheet:\n%s", error.what().c_str(), badge_style);
+        try {
+            provider->load_from_data(badge_style);
+        } catch (const Glib::Error& error) {
+            g_warning("Could not create CSS Provider: %s\nStylesheet:\n%s", error.what().c_str(), badge_style);
+            provider.reset();
+        }
+        return provider;
+    }();
+    if (badge_provider) {
+        style->add_provider(badge_provider, GTK_STYLE_PROVIDER_PRIORITY_FALLBACK);
     }
 
     set_model(data_model_);
@@ -119,9 +126,10 @@ SourceListTree::SourceListTree(const Glib::RefPtr<SourceListDataModel>& data_mod
     row_strut_cell_ = Gtk::manage(new SourceListCellRendererRowStrut(GTK_CELL_LAYOUT(c_column)));
     column->pack_end(*row_strut_cell_, false);
     update_row_strut();
+    row_strut_pending_ = false; // nothing has been measured yet
     row_height_connection_ =
         SourceList::get_row_height()->signal_extra_changed().connect(sigc::mem_fun(*this, &SourceListTree::update_row_strut));
-    signal_realize().connect(
+    widget_connections_.push_back(signal_realize().connect(
         [this] {
             if (row_strut_pending_) {
                 row_strut_pending_ = false;
@@ -130,7 +138,7 @@ SourceListTree::SourceListTree(const Glib::RefPtr<SourceListDataModel>& data_mod
                 }
             }
         },
-        true);
+        true));
 
     secondary_expander_cell_ = Gtk::manage(new CellRendererExpander());
     secondary_expander_cell_->set_is_category_expander(true);
@@ -143,7 +151,8 @@ SourceListTree::SourceListTree(const Glib::RefPtr<SourceListDataModel>& data_mod
     activatable_cell_ = Gtk::manage(new SourceListCellRendererIcon());
     activatable_cell_->property_xpad() = 0;
     activatable_cell_->property_xalign() = 1.0;
-    activatable_cell_->signal_activated().connect(sigc::mem_fun(*this, &SourceListTree::on_activatable_activated));
+    widget_connections_.push_back(
+        activatable_cell_->signal_activated().connect(sigc::mem_fun(*this, &SourceListTree::on_activatable_activated)));
     column->pack_end(*activatable_cell_, false);
     gtk_tree_view_column_set_cell_data_func(c_column, GTK_CELL_RENDERER(activatable_cell_->gobj()),
                                             &SourceListTree::icon_cell_data_func, this, nullptr);
@@ -161,8 +170,10 @@ SourceListTree::SourceListTree(const Glib::RefPtr<SourceListDataModel>& data_mod
     text_cell_->property_editable() = false;
     text_cell_->property_ellipsize() = Pango::ELLIPSIZE_END;
     text_cell_->property_xalign() = 0.0;
-    text_cell_->signal_editing_started().connect(sigc::mem_fun(*this, &SourceListTree::on_editing_started));
-    text_cell_->signal_editing_canceled().connect(sigc::mem_fun(*this, &SourceListTree::on_editing_canceled));
+    widget_connections_.push_back(
+        text_cell_->signal_editing_started().connect(sigc::mem_fun(*this, &SourceListTree::on_editing_started)));
+    widget_connections_.push_back(
+        text_cell_->signal_editing_canceled().connect(sigc::mem_fun(*this, &SourceListTree::on_editing_canceled)));
     column->pack_end(*text_cell_, true);
     gtk_tree_view_column_set_cell_data_func(c_column, GTK_CELL_RENDERER(text_cell_->gobj()),
                                             &SourceListTree::name_cell_data_func, this, nullptr);
@@ -180,26 +191,40 @@ SourceListTree::SourceListTree(const Glib::RefPtr<SourceListDataModel>& data_mod
                                             &SourceListTree::expander_cell_data_func, this, nullptr);
 
     get_selection()->set_mode(Gtk::SELECTION_MULTIPLE);
+    widget_connections_.push_back(get_selection()->signal_changed().connect([this] { ++selection_serial_; }));
     gtk_tree_selection_set_select_function(get_selection()->gobj(), &SourceListTree::select_func, this, nullptr);
 
     enable_item_property_monitor();
     add_spacer_cell_for_level(1, true);
 
-    signal_style_updated().connect([this] {
+    widget_connections_.push_back(signal_style_updated().connect([this] {
         font_pixel_size_ = -1;
         update_spacer_xpads();
-    });
-    signal_parent_changed().connect([this](Gtk::Widget*) { update_spacer_xpads(); });
+    }));
+    widget_connections_.push_back(signal_parent_changed().connect([this](Gtk::Widget*) { update_spacer_xpads(); }));
 
     configure_drag_source({});
     configure_drag_dest({}, Gdk::DragAction(0));
 
-    signal_query_tooltip().connect(sigc::mem_fun(*this, &SourceListTree::on_query_tooltip), true);
+    widget_connections_.push_back(
+        signal_query_tooltip().connect(sigc::mem_fun(*this, &SourceListTree::on_query_tooltip), true));
     set_has_tooltip(true);
 }
 
 SourceListTree::~SourceListTree()
 {
+    // GTK goes on emitting signals while the widget is disposed after this
+    // destructor: nothing may reach this object any more.
+    for (auto& connection : widget_connections_) {
+        connection.disconnect();
+    }
+    g_signal_handler_disconnect(gobj(), destroy_handler_);
+    gtk_tree_selection_set_select_function(get_selection()->gobj(), nullptr, nullptr, nullptr);
+    if (auto* column = get_column(ITEM)) {
+        for (auto* cell : column->get_cells()) {
+            gtk_tree_view_column_set_cell_data_func(column->gobj(), cell->gobj(), nullptr, nullptr, nullptr);
+        }
+    }
     disable_item_property_monitor();
     row_height_connection_.disconnect();
     editing_done_connection_.disconnect();
@@ -309,10 +334,17 @@ void SourceListTree::update_spacer_xpads()
     if (spacer_cells_.empty()) {
         return;
     }
+    // A resize makes every row be measured again: only when a width changed.
+    bool changed = false;
     for (auto& [level, spacer] : spacer_cells_) {
-        spacer->property_xpad() = get_spacer_xpad(level);
+        const int xpad = get_spacer_xpad(level);
+        if (static_cast<int>(spacer->property_xpad()) != xpad) {
+            spacer->property_xpad() = xpad;
+            changed = true;
+        }
     }
-    if (auto* column = get_column(ITEM)) {
+    auto* column = get_column(ITEM);
+    if (changed && column) {
         column->queue_resize();
     }
 }
@@ -641,6 +673,19 @@ bool SourceListTree::on_draw(const Cairo::RefPtr<Cairo::Context>& cr)
     return result;
 }
 
+std::optional<Glib::ustring> SourceListTree::tooltip_markup(const SourceListItem& item)
+{
+    const auto& text = item.get_tooltip();
+    if (!text) {
+        // The name is plain text: escaped so that "&" or "<" show as typed.
+        return Glib::Markup::escape_text(item.get_name());
+    }
+    if (text->empty()) {
+        return std::nullopt;
+    }
+    return *text;
+}
+
 bool SourceListTree::on_query_tooltip(int x, int y, bool keyboard_tooltip, const Glib::RefPtr<Gtk::Tooltip>& tooltip)
 {
     GtkTreeModel* model = nullptr;
@@ -659,15 +704,10 @@ bool SourceListTree::on_query_tooltip(int x, int y, bool keyboard_tooltip, const
     get_cell_area(path, *column, area);
     set_tooltip_row(tooltip, path);
 
-    bool shows = true;
-    const auto& text = item->get_tooltip();
-    if (!text) {
-        // The name is plain text: escaped so that "&" or "<" show as typed.
-        tooltip->set_markup(Glib::Markup::escape_text(item->get_name()));
-    } else if (text->empty()) {
-        shows = false;
-    } else {
-        tooltip->set_markup(*text);
+    const auto markup = tooltip_markup(*item);
+    const bool shows = markup.has_value();
+    if (shows) {
+        tooltip->set_markup(*markup);
     }
     if (keyboard_tooltip) {
         return shows;

@@ -14,6 +14,7 @@
 #include <gtkmm/treeview.h>
 
 #include <map>
+#include <optional>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -124,6 +125,10 @@ public:
     void clear_dnd_insert_preview();
     void draw_dnd_insert_preview(const Cairo::RefPtr<Cairo::Context>& cr);
 
+    // The row tooltip of an item as Pango markup, or none: its "tooltip",
+    // else its name as plain text.
+    static std::optional<Glib::ustring> tooltip_markup(const SourceListItem& item);
+
     // The cells, for tests and hit tests.
     Gtk::TreeViewColumn* item_column() { return get_column(ITEM); }
     Gtk::CellRendererText& text_cell() { return *text_cell_; }
@@ -143,6 +148,7 @@ protected:
     void on_drag_leave(const Glib::RefPtr<Gdk::DragContext>& context, guint time) override;
     void on_drag_data_received(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
                                const Gtk::SelectionData& selection_data, guint info, guint time) override;
+    void on_drag_end(const Glib::RefPtr<Gdk::DragContext>& context) override;
     void on_cursor_changed() override;
     void on_row_expanded(const Gtk::TreeModel::iterator& iter, const Gtk::TreeModel::Path& path) override;
     void on_row_collapsed(const Gtk::TreeModel::iterator& iter, const Gtk::TreeModel::Path& path) override;
@@ -174,12 +180,14 @@ private:
     void fill_icon_cell(SourceListCellRendererIcon& cell, GtkTreeIter* iter);
     bool on_query_tooltip(int x, int y, bool keyboard_tooltip, const Glib::RefPtr<Gtk::Tooltip>& tooltip);
     void on_model_item_updated(const std::shared_ptr<SourceListItem>& item);
+    void item_follows_row(const Gtk::TreeModel::iterator& iter, bool expanded);
     void on_editing_started(Gtk::CellEditable* editable, const Glib::ustring& path);
     void on_editing_canceled();
     void on_editing_done();
     void on_activatable_activated(const Glib::ustring& path);
     void schedule_set_multiples();
     bool is_double_press_on(GdkEventButton* event, const Gtk::TreeModel::Path& path);
+    const std::vector<Gtk::TreeModel::Path>& selected_rows();
     Gtk::TreeModel::Path last_visible_row();
     int style_int(const char* name);
     bool path_is_category(const std::shared_ptr<SourceListItem>& item, const Gtk::TreeModel::Path& path) const;
@@ -213,10 +221,16 @@ private:
     std::unordered_map<const GdkPixbuf*, std::pair<Glib::RefPtr<Gdk::Pixbuf>, int>> icon_ink_offsets_;
     double font_pixel_size_ = -1; // cached until the style changes
 
+    // The selected rows as last listed, and the selection changes counted.
+    std::vector<Gtk::TreeModel::Path> selected_rows_;
+    unsigned selected_rows_serial_ = 0;
+    unsigned selection_serial_ = 1;
     bool unselectable_item_clicked_ = false;
     bool is_destroyed_ = false;
     bool keep_current_multi_selection_during_primary_press_ = false;
     sigc::connection item_updated_connection_;
+    std::vector<sigc::connection> widget_connections_;
+    gulong destroy_handler_ = 0;
     std::unique_ptr<Gtk::Menu> context_menu_;
 
     // The last primary press, to tell a double press before GTK's own
@@ -226,6 +240,10 @@ private:
     double last_press_y_ = 0;
     Gtk::TreeModel::Path last_press_path_;
 
+    // The selected items when a row of this tree was dropped in it: the
+    // dragged row is replaced by a copy, so they are selected again once
+    // the drag has ended.
+    std::vector<std::shared_ptr<SourceListItem>> selection_before_move_;
     GtkTreeRowReference* dnd_insert_preview_row_ = nullptr;
     int dnd_insert_preview_position_ = DROP_BEFORE;
 

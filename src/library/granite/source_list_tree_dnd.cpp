@@ -136,6 +136,13 @@ void SourceListTree::on_drag_data_received(const Glib::RefPtr<Gdk::DragContext>&
 {
     const Glib::ustring target = drag_dest_find_target(context);
     if (target == row_target) {
+        const bool dropping = g_object_get_data(G_OBJECT(context->gobj()), "gtk-tree-view-status-pending") == nullptr;
+        if (dropping) {
+            selection_before_move_ = selecteds_;
+            if (selection_before_move_.empty() && selected_) {
+                selection_before_move_.push_back(selected_);
+            }
+        }
         Gtk::TreeView::on_drag_data_received(context, x, y, selection_data, info, time);
         clear_dnd_insert_preview();
         return;
@@ -172,6 +179,17 @@ void SourceListTree::on_drag_data_received(const Glib::RefPtr<Gdk::DragContext>&
         }
     }
     context->drag_finish(false, false, time);
+}
+
+void SourceListTree::on_drag_end(const Glib::RefPtr<Gdk::DragContext>& context)
+{
+    Gtk::TreeView::on_drag_end(context);
+    if (selection_before_move_.empty()) {
+        return;
+    }
+    const auto items = std::move(selection_before_move_);
+    selection_before_move_.clear();
+    set_selecteds(items, false);
 }
 
 // ---- The insert line ----

@@ -43,9 +43,9 @@ void SourceListTree::schedule_set_multiples()
 void SourceListTree::on_cursor_changed()
 {
     schedule_set_multiples();
-    const Gtk::TreeModel::Path path = get_selected_path();
-    if (!path.empty()) {
-        auto item = data_model_->get_item_from_path(path);
+    const auto& rows = selected_rows();
+    if (rows.size() == 1) {
+        auto item = data_model_->get_item_from_path(rows.front());
         if (item != selected_) {
             selected_ = item;
             signal_item_selected_.emit(selected_);
@@ -59,13 +59,24 @@ void SourceListTree::on_select_all()
     schedule_set_multiples();
 }
 
+const std::vector<Gtk::TreeModel::Path>& SourceListTree::selected_rows()
+{
+    // Listing the selection walks every shown row: it is done once per
+    // change of the selection.
+    if (selected_rows_serial_ != selection_serial_) {
+        selected_rows_ = get_selection()->get_selected_rows();
+        selected_rows_serial_ = selection_serial_;
+    }
+    return selected_rows_;
+}
+
 bool SourceListTree::set_multiples()
 {
     if (is_destroyed_) {
         return false;
     }
     selecteds_.clear();
-    for (const auto& path : get_selected_paths()) {
+    for (const auto& path : selected_rows()) {
         if (auto item = data_model_->get_item_from_path(path)) {
             selecteds_.push_back(std::move(item));
         }
@@ -75,17 +86,13 @@ bool SourceListTree::set_multiples()
 
 Gtk::TreeModel::Path SourceListTree::get_selected_path()
 {
-    auto selection = get_selection();
-    if (selection->count_selected_rows() != 1) {
-        return {};
-    }
-    auto rows = selection->get_selected_rows();
-    return rows.empty() ? Gtk::TreeModel::Path() : rows.front();
+    const auto& rows = selected_rows();
+    return rows.size() == 1 ? rows.front() : Gtk::TreeModel::Path();
 }
 
 std::vector<Gtk::TreeModel::Path> SourceListTree::get_selected_paths()
 {
-    return get_selection()->get_selected_rows();
+    return selected_rows();
 }
 
 void SourceListTree::set_selected_item(const std::shared_ptr<SourceListItem>& item)
@@ -461,29 +468,31 @@ void SourceListTree::update_expansion(const std::shared_ptr<SourceListExpandable
     }
 }
 
-void SourceListTree::on_row_expanded(const Gtk::TreeModel::iterator& iter, const Gtk::TreeModel::Path& path)
+void SourceListTree::item_follows_row(const Gtk::TreeModel::iterator& iter, bool expanded)
 {
     SourceListItem* item = data_model_->item_at(iter.gobj());
     if (!item || !item->is_expandable()) {
         g_warning("item != NULL");
-    } else {
+        return;
+    }
+    // When the item already reads so there is nothing to tell anyone.
+    auto* expandable = item->as_expandable();
+    if (expandable->get_expanded() != expanded) {
         disable_item_property_monitor();
-        item->as_expandable()->set_expanded(true);
+        expandable->set_expanded(expanded);
         enable_item_property_monitor();
     }
+}
+
+void SourceListTree::on_row_expanded(const Gtk::TreeModel::iterator& iter, const Gtk::TreeModel::Path& path)
+{
+    item_follows_row(iter, true);
     Gtk::TreeView::on_row_expanded(iter, path);
 }
 
 void SourceListTree::on_row_collapsed(const Gtk::TreeModel::iterator& iter, const Gtk::TreeModel::Path& path)
 {
-    SourceListItem* item = data_model_->item_at(iter.gobj());
-    if (!item || !item->is_expandable()) {
-        g_warning("item != NULL");
-    } else {
-        disable_item_property_monitor();
-        item->as_expandable()->set_expanded(false);
-        enable_item_property_monitor();
-    }
+    item_follows_row(iter, false);
     Gtk::TreeView::on_row_collapsed(iter, path);
 }
 
