@@ -377,7 +377,7 @@ SQLProtocol::ResultPtr GreenplumDriver::fetch_index(const DriverPtr& driver, con
         query = "SELECT ix.relname AS index_name,upper(am.amname)AS index_algorithm,indisunique AS "
                 "is_unique,pg_get_indexdef(indexrelid)AS "
                 "index_definition,replace(regexp_replace(regexp_replace(pg_get_indexdef(indexrelid),' WHERE "
-                ".+',''),'.*\\\\((.*)\\\\)','\\\\1'),' ','')as column_name,CASE WHEN position(' WHERE ' IN "
+                ".+',''),E'.*\\\\((.*)\\\\)',E'\\\\1'),' ','')as column_name,CASE WHEN position(' WHERE ' IN "
                 "pg_get_indexdef(indexrelid))>0 THEN regexp_replace(pg_get_indexdef(indexrelid),'.+WHERE ','')ELSE'' "
                 "END AS condition,pg_catalog.obj_description(i.indexrelid,'pg_class')AS COMMENT FROM pg_index i JOIN "
                 "pg_class t ON t.oid=i.indrelid JOIN pg_class ix ON ix.oid=i.indexrelid JOIN pg_namespace n ON "

@@ -46,9 +46,10 @@ std::string lower(const std::string& text)
     return out;
 }
 
+// A name as an identifier: between double quotes, inner ones doubled.
 std::string dq(const std::string& name)
 {
-    return SQLHelper::add_double_quote_escaped(std::string_view(name));
+    return SQLHelper::add_double_quote(std::string_view(name));
 }
 
 std::string sq(const std::string& text)
@@ -405,27 +406,7 @@ std::string LibSQLDriver::fetch_rows_query(const DriverPtr&, const ItemPtr& item
         g_warning("LibSQLDriver::fetch_rows_query: %s", !item ? "item != NULL" : "param != NULL");
         return {};
     }
-    std::string query = "SELECT * FROM " + SQLiteDialect::name_for_query(item);
-    if (!param->condition.empty())
-        query += " WHERE " + param->condition;
-    std::vector<std::string> order;
-    const std::vector<std::string> keys =
-        item->primary ? item->primary->last() : std::vector<std::string>{};
-    if (!param->sort_columns.empty()) {
-        for (const auto& column : param->sort_columns)
-            order.push_back(dq(column) + (param->sort_direction == 0 ? " DESC" : ""));
-    } else {
-        for (const auto& column : keys)
-            order.push_back(dq(column));
-    }
-    if (!order.empty()) {
-        query += " ORDER BY ";
-        for (size_t i = 0; i < order.size(); ++i)
-            query += (i ? "," : "") + order[i];
-    }
-    if (!param->unlimited)
-        query += " LIMIT " + std::to_string(param->limit) + " OFFSET " + std::to_string(param->skip);
-    return query + ";";
+    return SQLiteDialect::rows_query(item, param);
 }
 
 SQLProtocol::ResultPtr LibSQLDriver::fetch_rows(const DriverPtr& driver, const ItemPtr& item,

@@ -179,9 +179,14 @@ TEST_F(GpServer, TreeMetadataStructureAndDefinitions)
     auto indexes = driver->fetch_index(facade, orders);
     ASSERT_EQ(indexes->status, SQL_RESULT_STATUS_OK) << indexes->message.value_or("");
     std::map<std::string, std::string> conditions;
-    for (const auto& row : *indexes->rows)
+    std::map<std::string, std::string> index_columns;
+    for (const auto& row : *indexes->rows) {
         conditions[*row->raw_name("index_name")] = row->raw_name("condition").value_or("");
+        index_columns[*row->raw_name("index_name")] = row->raw_name("column_name").value_or("");
+    }
     EXPECT_EQ(conditions["orders_note_idx"], "(amount > (1)::numeric)");
+    // Only the columns, whatever the server's standard_conforming_strings.
+    EXPECT_EQ(index_columns["orders_note_idx"], "note");
     auto view_source = driver->fetch_index(facade, find("big"));
     ASSERT_EQ(view_source->rows->size(), 1u);
     EXPECT_NE(view_source->rows->front()->raw_name("create_statement")->find("amount > 100"), std::string::npos);

@@ -1,5 +1,8 @@
 #include "drivers/lib_sql_driver.hpp"
 #include "drivers/sql_field.hpp"
+#include "drivers/sql_item.hpp"
+#include "drivers/sql_primary.hpp"
+#include "drivers/sql_query_param.hpp"
 #include "drivers/sql_result.hpp"
 #include "models/connection_model.hpp"
 #include "models/connection_params.hpp"
@@ -262,4 +265,33 @@ TEST_F(LibSQLDriverTest, RequestsTimeOut)
     g_object_unref(address);
     g_object_unref(loopback);
     g_object_unref(socket);
+}
+
+// Names with quotes and backslashes are SQL identifiers in a page query:
+// sorted by such a column, the page reads the right rows.
+TEST_F(LibSQLDriverTest, PagesOfTablesWithAwkwardNames)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(db_file.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db,
+                 "CREATE TABLE \"we\"\"ird\\\" (\"a\"\"b\\\" INTEGER PRIMARY KEY, v TEXT);"
+                 "INSERT INTO \"we\"\"ird\\\" VALUES (2, 'two'), (1, 'one'), (3, 'three');",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    auto driver = connect(server->url());
+    auto facade = make_facade();
+    auto item = SQLItem::create("main", "we\"ird\\", SQL_ITEM_TYPE_TABLE, false, facade);
+    item->primary = SQLPrimary::create({"a\"b\\"}, "");
+    auto param = std::make_shared<SQLQueryParam>();
+    param->sort_columns = {"a\"b\\"};
+    param->sort_direction = 0;
+    auto page = driver->fetch_rows(facade, item, param);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->status, SQL_RESULT_STATUS_OK) << page->message.value_or("");
+    ASSERT_EQ(page->rows->size(), 3u);
+    EXPECT_EQ((*page->rows)[0]->raw(1), "three");
+    param->sort_columns.clear();
+    page = driver->fetch_rows(facade, item, param);
+    ASSERT_EQ(page->status, SQL_RESULT_STATUS_OK) << page->message.value_or("");
+    EXPECT_EQ((*page->rows)[0]->raw(1), "one") << "ordered by the key";
 }
