@@ -2,7 +2,6 @@
 
 #include "globals.hpp"
 #include "layouts/ssh_prompt_dialogs.hpp"
-#include "layouts/bell_notice.hpp"
 #include "logger.hpp"
 #include "models/driver_model.hpp"
 #include "services/bell_service.hpp"
@@ -18,6 +17,7 @@
 #include "services/ssh_service.hpp"
 #include "services/theme_catalog.hpp"
 #include "services/theme_service.hpp"
+#include "services/ui/theme_screen.hpp"
 #include "ui_utils.hpp"
 #include "utils.hpp"
 #include "window.hpp"
@@ -223,12 +223,17 @@ void Application::create_services()
         return Services::ThemeColor{rgba.red, rgba.green, rgba.blue, rgba.alpha};
     });
 
+    Services::ThemeScreen::install_process_hooks();
     Services::SettingService::Options options;
     options.secret_store = std::make_shared<Services::PasswordSecretStore>(password_service_);
     options.remove_connection_history = [](const std::string& id) {
         Services::HistoryRetention::shared()->remove_connection_history(id);
     };
     options.normalize_color = UIUtils::normalize_default_connection_color;
+    options.watch_toolkit_theme = [](std::function<void()> changed) {
+        if (auto settings = Gtk::Settings::get_default())
+            settings->property_gtk_theme_name().signal_changed().connect(std::move(changed));
+    };
     setting_service_ = Services::SettingService::create(home, options);
 
     // History retention follows the user's settings; the service is read
@@ -376,44 +381,24 @@ std::optional<std::string> Application::find_url_argument(const std::vector<std:
     return std::nullopt;
 }
 
-// The theme service draws the look; this puts it on the screen.
-void Application::install_theme_hooks()
+void Application::on_startup()
 {
-    theme_provider_ = Gtk::CssProvider::create();
+    Gtk::Application::on_startup();
     auto screen = Gdk::Screen::get_default();
-    if (screen)
-        Gtk::StyleContext::add_provider_for_screen(screen, theme_provider_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    // The fixed rules of the program's own widgets.
+
+    // The fixed style sheet, at user priority; the theme's palette style
+    // sheet comes after it at the same priority.
     style_provider_ = Gtk::CssProvider::create();
     try {
-        style_provider_->load_from_data(Layouts::BellNotice::style_sheet());
+        style_provider_->load_from_resource(std::string(resource_base_path) + "/gtk-style.css");
     } catch (const Glib::Error& error) {
         Logger::log_error("Unable to load the style sheet: %s", error.what().c_str());
     }
     if (screen)
-        Gtk::StyleContext::add_provider_for_screen(screen, style_provider_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    auto provider = theme_provider_;
-    setting_service_->theme_service->set_installer(
-        nullptr, [provider](const std::string& look, const std::string& id, bool dark, bool switch_variant,
-                            Services::ColorSchemeService*) {
-            if (switch_variant) {
-                if (auto settings = Gtk::Settings::get_default())
-                    settings->property_gtk_application_prefer_dark_theme() = dark;
-            }
-            try {
-                provider->load_from_data(look);
-            } catch (const Glib::Error& error) {
-                Logger::log_error("Theme %s: %s", id.c_str(), error.what().c_str());
-                return false;
-            }
-            return true;
-        });
-}
+        Gtk::StyleContext::add_provider_for_screen(screen, style_provider_, GTK_STYLE_PROVIDER_PRIORITY_USER);
 
-void Application::on_startup()
-{
-    Gtk::Application::on_startup();
-    install_theme_hooks();
+    theme_screen_ = std::make_unique<Services::ThemeScreen>();
+    theme_screen_->install(*setting_service_->theme_service);
     setting_service_->setup_theme_change_listener();
     setting_service_->apply_theme(Services::OSTREL_SERVICES_THEME_REFRESH_FORCE);
     default_connection_colors_ = std::make_unique<Services::DefaultConnectionColors>(setting_service_, [this] {
@@ -421,6 +406,10 @@ void Application::on_startup()
             window->update_title();
     });
     default_connection_colors_->start();
+
+    // The program's own icons ("zv-..."), looked up by name when first drawn.
+    if (auto icons = Gtk::IconTheme::get_default())
+        icons->add_resource_path(std::string(resource_base_path) + "/icons");
 
     Glib::RefPtr<Application> self(this);
     self->reference();

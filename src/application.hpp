@@ -19,6 +19,7 @@ class QueryService;
 class ConnectionDataFiles;
 class ConnectionExchange;
 class SettingService;
+class ThemeScreen;
 } // namespace Services
 
 class Window;
@@ -185,7 +186,6 @@ private:
     void create_services();
     void wire_services();
     void wait_for_keyring();
-    void install_theme_hooks();
     void shut_down_services();
     void show_requested_run(const std::string& schedule_id, const std::optional<std::string>& run_id);
 
@@ -197,7 +197,7 @@ private:
     std::shared_ptr<Services::ConnectionDataFiles> data_files_;
     std::shared_ptr<Services::ConnectionExchange> connection_exchange_;
     std::unique_ptr<Services::DefaultConnectionColors> default_connection_colors_;
-    Glib::RefPtr<Gtk::CssProvider> theme_provider_;
+    std::unique_ptr<Services::ThemeScreen> theme_screen_;
     Glib::RefPtr<Gtk::CssProvider> style_provider_;
     std::vector<Window*> windows_;
     // Shown by the first main window, then cleared.

@@ -200,6 +200,20 @@ TEST(ProgramStartUp, SavedConnectionsMakeTheKeyringAnswerBeforeTheWindow)
     command_output("rm -rf " + home);
 }
 
+// Started from the build folder, the program finds its installation's
+// "resource/image/ostrel.png" beside itself and gives its window that icon.
+TEST(ProgramStartUp, WindowCarriesTheProgramIcon)
+{
+    OSTREL_REQUIRE_ENV(display, "DISPLAY");
+    std::string icon;
+    const ProgramRun run = run_program({}, {}, [&](GPid pid) {
+        icon = command_output("xprop -id " + window_of(pid) + " _NET_WM_ICON");
+    });
+    EXPECT_TRUE(run.shown);
+    // The property holds width, height and pixels of each size.
+    EXPECT_EQ(icon.rfind("_NET_WM_ICON(CARDINAL) = ", 0), 0u) << icon;
+}
+
 // What a launch that should open no window did: its exit status (or -1
 // when it did not end within ten seconds) and its output.
 struct WindowlessRun {

@@ -3,6 +3,7 @@
 #include "services/connection_data_files.hpp"
 
 #include "logger.hpp"
+#include "resource_bundle.hpp"
 #include "services/password_secret_store.hpp"
 #include "services/rn_cryptor_v3.hpp"
 #include "services/theme_catalog.hpp"
@@ -152,6 +153,11 @@ constexpr DefaultTag default_tags[] = {
     {"development", "#83D1CE"}, {"production", "#EB5545"},
 };
 constexpr const char* custom_tag_color = "#8E8E93";
+
+// The editor's language definitions, copied from the resource bundle into
+// the data folder (on the language manager's search path) at every start.
+constexpr const char* language_files[] = {"custom-sql.lang", "def.lang", "qx-document-json.lang", "language.rng",
+                                          "language2.rng"};
 
 } // namespace
 
@@ -1488,8 +1494,33 @@ bool SettingService::is_expanded_folder(const std::string& path) const
 
 // ---- Theme settings ----------------------------------------------------------
 
+void SettingService::install_language_files() const
+{
+    for (const char* name : language_files) {
+        try {
+            const std::string text = read_resource(std::string("languages/") + name);
+            // An identical copy is left alone: rewriting it would change
+            // nothing but cost a synced write at every start.
+            const std::string path = data_dir_ + "/" + name;
+            gchar* current = nullptr;
+            gsize length = 0;
+            const bool same =
+                g_file_get_contents(path.c_str(), &current, &length, nullptr) && text == std::string(current, length);
+            g_free(current);
+            if (same)
+                continue;
+            Glib::file_set_contents(path, text);
+        } catch (const Glib::Error& error) {
+            std::printf("Couldn't initialize custom SQL highlighting: %s \n", error.what().c_str());
+            std::fflush(stdout);
+            return;
+        }
+    }
+}
+
 void SettingService::init_color_schemes()
 {
+    install_language_files();
     if (settings->get_theme_color_key_version() >= 1)
         return;
     if (legacy_theme_id_)
@@ -1534,7 +1565,7 @@ void SettingService::on_toolkit_theme_changed()
 
 void SettingService::apply_theme(ThemeRefresh refresh)
 {
-    if (theme_service->apply(*settings, color_scheme_service.get(), refresh))
+    if (theme_service->apply(settings, color_scheme_service.get(), refresh))
         signal_theme_changed_.emit();
 }
 

@@ -259,9 +259,15 @@ public:
     bool is_expanded_folder(const std::string& path) const;
 
     // ---- Theme settings ----
-    // The one-time migration of older theme settings (legacy theme id,
+    // Copies the editor's language definitions into the data folder, then
+    // runs the one-time migration of older theme settings (legacy theme id,
     // "theme-color-key-version" 1). Called by construction.
     void init_color_schemes();
+    // The first half of init_color_schemes(): "custom-sql.lang", "def.lang",
+    // "qx-document-json.lang", "language.rng" and "language2.rng" from the
+    // resource bundle into the data folder, replacing what differs; stops at
+    // the first that fails ("Couldn't initialize custom SQL highlighting").
+    void install_language_files() const;
     // Follows the theme service's "system-appearance-changed".
     void setup_theme_change_listener();
     // Emits "theme-changed" when the theme service installed a new look.
