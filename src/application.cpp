@@ -28,7 +28,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <thread>
 
 #include <algorithm>
 #include <cctype>
@@ -195,6 +197,10 @@ Application::Application(std::vector<std::string> args)
                           "Run the scheduled backups and syncs that are due, without a window");
     // Runs before the base class's own shutdown.
     signal_shutdown().connect(sigc::mem_fun(*this, &Application::shut_down_services));
+    // The font map reads the system's font configuration on a thread of its
+    // own; made now, that runs while the services load instead of holding up
+    // the first window's text.
+    pango_cairo_font_map_get_default();
     create_services();
     std::string executable;
     GError* link_error = nullptr;
@@ -261,9 +267,12 @@ void Application::create_services()
 
     wire_services();
 
-    if (!setting_service_->connections.empty()) {
-        wait_for_keyring();
-    }
+    // With saved connections, the keyring is asked before the first window
+    // (so that a locked keyring is unlocked now rather than in the middle of
+    // opening a connection). The answer is awaited at the end of start-up,
+    // which meanwhile loads the style sheets and the theme.
+    if (!setting_service_->connections.empty())
+        keyring_probe_ = start_keyring_probe(*password_service_);
 }
 
 // Hands the services the keyring, the dialogs and the checks that only the
@@ -292,14 +301,13 @@ void Application::wire_services()
     };
 }
 
-// With saved connections, a placeholder item is stored before the first
-// window so that a locked keyring asks to be unlocked now rather than in the
-// middle of opening a connection. A refused or failed store is ignored; a
-// keyring that does not answer at all is given up on after a while so that
-// start-up goes on, and the first window says so.
+// A refused or failed store of the keyring placeholder is ignored; a keyring
+// that does not answer at all is given up on after a while so that start-up
+// goes on, and the first window says so.
 void Application::wait_for_keyring()
 {
-    if (probe_keyring(*password_service_, keyring_wait_limit))
+    auto probe = std::move(keyring_probe_);
+    if (!probe || wait_for_keyring_probe(probe, keyring_wait_limit))
         return;
     Logger::log_error("The keyring did not answer within %lld seconds; starting without it",
                       static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(keyring_wait_limit).count()));
@@ -312,45 +320,70 @@ const char* Application::keyring_timeout_notice()
            "unlocked and responding.";
 }
 
+// Shared with the store's callback, which may run long after a time-out.
+// One keyring probe. The store runs on a thread of its own with its own main
+// context, so the keyring's round trips go on while start-up does its work;
+// its answer may also arrive on the default context (a keyring that answers
+// from there). Shared with both, which may outlive a wait that gave up.
+struct Application::KeyringProbe {
+    std::atomic<bool> answered{false};
+    // Set by a wait that gave up: a late answer is then only noted.
+    std::atomic<bool> abandoned{false};
+    GMainContext* context = g_main_context_new();
+    ~KeyringProbe() { g_main_context_unref(context); }
+
+    void answer()
+    {
+        answered = true;
+        g_main_context_wakeup(context);
+        g_main_context_wakeup(nullptr);
+    }
+};
+
 bool Application::probe_keyring(Services::PasswordService& service, std::chrono::milliseconds limit)
 {
-    // Shared with the store's callback, which may run long after a time-out.
-    struct Wait {
-        Glib::RefPtr<Glib::MainLoop> loop = Glib::MainLoop::create();
-        bool done = false;
-    };
-    auto wait = std::make_shared<Wait>();
-    service.store_password_async(
-        "com", Services::OSTREL_SERVICES_PASSWORD_SERVICE_KEY_TYPE_OSTREL, "Ostrel",
-        [wait, &service](const Glib::RefPtr<Gio::AsyncResult>& result) {
-            if (!wait->done) {
-                try {
-                    service.store_password_finish(result);
-                } catch (const Glib::Error& error) {
-                    Logger::log_debug("Keyring probe: %s", error.what().c_str());
+    return wait_for_keyring_probe(start_keyring_probe(service), limit);
+}
+
+std::shared_ptr<Application::KeyringProbe> Application::start_keyring_probe(Services::PasswordService& service)
+{
+    auto probe = std::make_shared<KeyringProbe>();
+    std::thread([probe, &service] {
+        g_main_context_push_thread_default(probe->context);
+        service.store_password_async(
+            "com", Services::OSTREL_SERVICES_PASSWORD_SERVICE_KEY_TYPE_OSTREL, "Ostrel",
+            [probe, &service](const Glib::RefPtr<Gio::AsyncResult>& result) {
+                if (!probe->abandoned) {
+                    try {
+                        service.store_password_finish(result);
+                    } catch (const Glib::Error& error) {
+                        Logger::log_debug("Keyring probe: %s", error.what().c_str());
+                    }
                 }
-            }
-            wait->done = true;
-            wait->loop->quit();
-        });
-    if (wait->done)
+                probe->answer();
+            });
+        while (!probe->answered)
+            g_main_context_iteration(probe->context, TRUE);
+        g_main_context_pop_thread_default(probe->context);
+    }).detach();
+    return probe;
+}
+
+bool Application::wait_for_keyring_probe(const std::shared_ptr<KeyringProbe>& probe, std::chrono::milliseconds limit)
+{
+    // The default context keeps running meanwhile.
+    const gint64 deadline = g_get_monotonic_time() + std::chrono::microseconds(limit).count();
+    const guint timer = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(limit.count()), [](gpointer) { return G_SOURCE_REMOVE; }, nullptr,
+        nullptr);
+    while (!probe->answered && g_get_monotonic_time() < deadline)
+        g_main_context_iteration(nullptr, TRUE);
+    if (g_main_context_find_source_by_id(nullptr, timer))
+        g_source_remove(timer);
+    if (probe->answered)
         return true;
-    bool timed_out = false;
-    auto timer = Glib::signal_timeout().connect(
-        [wait, &timed_out] {
-            timed_out = true;
-            wait->loop->quit();
-            return false;
-        },
-        static_cast<unsigned>(limit.count()));
-    wait->loop->run();
-    timer.disconnect();
-    if (timed_out && !wait->done) {
-        // A late answer must not touch the finished wait.
-        wait->done = true;
-        return false;
-    }
-    return true;
+    probe->abandoned = true;
+    return false;
 }
 
 std::string Application::find_app_path(const std::string& program, const std::string& cwd,
@@ -410,6 +443,8 @@ void Application::on_startup()
     // The program's own icons ("zv-..."), looked up by name when first drawn.
     if (auto icons = Gtk::IconTheme::get_default())
         icons->add_resource_path(std::string(resource_base_path) + "/icons");
+
+    wait_for_keyring();
 
     Glib::RefPtr<Application> self(this);
     self->reference();

@@ -184,13 +184,8 @@ std::string ColorSchemeService::scheme_to_string(const std::string& id, const st
 bool ColorSchemeService::publish(const std::string& text) const
 {
     const std::string name = std::string(SCHEME_ID) + ".xml";
-    // An unchanged scheme is not written again (the file is synced to disk).
-    gchar* current = nullptr;
-    gsize length = 0;
-    const std::string path = color_scheme_dir_ + "/" + name;
-    bool same = g_file_get_contents(path.c_str(), &current, &length, nullptr) && text == std::string(current, length);
-    g_free(current);
-    if (!same && !SettingService::write_file_atomic(color_scheme_dir_, name, text))
+    if (!SettingService::file_holds(color_scheme_dir_ + "/" + name, text) &&
+        !SettingService::write_file_atomic(color_scheme_dir_, name, text))
         return false;
     return !rescan_hook() || rescan_hook()(SCHEME_ID);
 }

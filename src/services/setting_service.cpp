@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <future>
+#include <mutex>
 #include <set>
 
 namespace Ostrel::Services {
@@ -512,11 +514,51 @@ namespace {
 // The elements of the member "objects" of a list file. Returns false when the
 // text holds something else than such a file (the caller keeps it aside);
 // `error` then says what.
+// The connections and groups files as a start of the program read and parsed
+// them ahead, on a thread of their own (preload_store_files).
+struct PreparsedFile {
+    std::string text;
+    JsonGlib::ParserPtr parser;
+    std::string error;
+};
+std::mutex preparsed_mutex;
+std::future<std::vector<PreparsedFile>> preparsed_files;
+
+// The parse of `text` made ahead, if one was made of exactly this text.
+std::optional<PreparsedFile> take_preparsed(const std::string& text)
+{
+    std::vector<PreparsedFile> files;
+    {
+        std::lock_guard<std::mutex> lock(preparsed_mutex);
+        if (!preparsed_files.valid())
+            return std::nullopt;
+        files = preparsed_files.get();
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            if (it->text != text)
+                continue;
+            PreparsedFile found = std::move(*it);
+            files.erase(it);
+            if (!files.empty()) {
+                std::promise<std::vector<PreparsedFile>> rest;
+                rest.set_value(std::move(files));
+                preparsed_files = rest.get_future();
+            }
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
 bool list_file_elements(const std::string& text, JsonGlib::ParserPtr& parser,
                         std::vector<JsonNode*>& elements, std::string& error, bool& parse_failed)
 {
     parse_failed = false;
-    parser = JsonGlib::parse(text, &error);
+    if (auto preparsed = take_preparsed(text)) {
+        parser = std::move(preparsed->parser);
+        error = std::move(preparsed->error);
+    } else {
+        parser = JsonGlib::parse(text, &error);
+    }
     if (!parser) {
         parse_failed = true;
         return false;
@@ -544,6 +586,28 @@ bool list_file_elements(const std::string& text, JsonGlib::ParserPtr& parser,
 }
 
 } // namespace
+
+void SettingService::preload_store_files(const std::string& dir)
+{
+    const std::string folder = dir + "/.ostrel/settings/";
+    std::lock_guard<std::mutex> lock(preparsed_mutex);
+    preparsed_files = std::async(std::launch::async, [folder] {
+        std::vector<PreparsedFile> files;
+        for (const char* name : {connections_file, groups_file}) {
+            PreparsedFile file;
+            try {
+                file.text = read_text_file(folder + name);
+            } catch (const Glib::Error&) {
+                continue;
+            }
+            if (file.text.empty())
+                continue;
+            file.parser = JsonGlib::parse(file.text, &file.error);
+            files.push_back(std::move(file));
+        }
+        return files;
+    });
+}
 
 void SettingService::parse_group_data(const std::string& text)
 {
@@ -753,7 +817,7 @@ void SettingService::save()
         text += connections[i]->to_json_string();
     }
     text += "]}";
-    if (!contains(protected_files_, connections_file))
+    if (!contains(protected_files_, connections_file) && !file_holds(setting_dir_ + "/" + connections_file, text))
         write_file(setting_dir_, connections_file, text);
 
     text = "{\"objects\":[";
@@ -763,7 +827,7 @@ void SettingService::save()
         text += groups[i]->to_json_string();
     }
     text += "]}";
-    if (!contains(protected_files_, groups_file))
+    if (!contains(protected_files_, groups_file) && !file_holds(setting_dir_ + "/" + groups_file, text))
         write_file(setting_dir_, groups_file, text);
 }
 
@@ -772,7 +836,8 @@ bool SettingService::save_settings()
     signal_before_settings_save_.emit();
     if (contains(protected_files_, settings_file))
         return false;
-    return write_file_atomic(setting_dir_, settings_file, settings->to_json_string());
+    const std::string text = settings->to_json_string();
+    return file_holds(settings_file_path(), text) || write_file_atomic(setting_dir_, settings_file, text);
 }
 
 std::string SettingService::settings_file_path() const
@@ -940,6 +1005,20 @@ bool SettingService::write_file_atomic(const std::string& folder, const std::str
 bool SettingService::write_file_path(const std::string& path, const std::string& text)
 {
     return write_file_atomic(Glib::path_get_dirname(path), Glib::path_get_basename(path), text);
+}
+
+bool SettingService::file_holds(const std::string& path, const std::string& text)
+{
+    GStatBuf info;
+    if (g_stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::size_t>(info.st_size) != text.size())
+        return false;
+    gchar* current = nullptr;
+    gsize length = 0;
+    const bool same =
+        g_file_get_contents(path.c_str(), &current, &length, nullptr) && std::string_view(current, length) == text;
+    g_free(current);
+    return same;
 }
 
 void SettingService::create_dir(const std::string& path)
@@ -1499,17 +1578,9 @@ void SettingService::install_language_files() const
     for (const char* name : language_files) {
         try {
             const std::string text = read_resource(std::string("languages/") + name);
-            // An identical copy is left alone: rewriting it would change
-            // nothing but cost a synced write at every start.
             const std::string path = data_dir_ + "/" + name;
-            gchar* current = nullptr;
-            gsize length = 0;
-            const bool same =
-                g_file_get_contents(path.c_str(), &current, &length, nullptr) && text == std::string(current, length);
-            g_free(current);
-            if (same)
-                continue;
-            Glib::file_set_contents(path, text);
+            if (!file_holds(path, text))
+                Glib::file_set_contents(path, text);
         } catch (const Glib::Error& error) {
             std::printf("Couldn't initialize custom SQL highlighting: %s \n", error.what().c_str());
             std::fflush(stdout);
