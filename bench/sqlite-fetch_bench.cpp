@@ -119,8 +119,8 @@ const Memory& memory()
         Memory m;
         m.growth = static_cast<double>(peak - before) * 1024.0;
         for (const auto& row : *result->rows) {
-            for (const auto& entry : row->fields) {
-                const auto value = row->raw(entry.first);
+            for (const auto& column : row->columns()) {
+                const auto value = row->stored_view(static_cast<uint32_t>(column->index));
                 m.text += value ? static_cast<double>(value->size()) : 0;
             }
         }

@@ -388,10 +388,9 @@ TEST(ProgramCommandLine, ConnectionAttemptFromAUrlLogsNoSecret)
     const ProgramRun run = run_program(
         {"-d", "postgresql://me:hunter2secret@127.0.0.1:1/x?sslpassword=sslsecret9"}, home, [&](GPid pid) {
             // The failed attempt is shown in a modal dialog: answer it once
-            // it is there (a loaded machine can take a while to show it). The
-            // main window (the process's first) retitles itself for the
-            // failed connection, so the dialog is told apart by being another
-            // window.
+            // it is there (a loaded machine can take a while to show it).
+            // The main window's title names the connection, so the dialog
+            // is told apart as the process's other window.
             const std::string main_window = window_of(pid);
             std::string dialog;
             Ostrel::Test::wait_until(

@@ -15,6 +15,7 @@
 #include <libpq-fe.h>
 
 #include <map>
+#include <utility>
 
 namespace Ostrel::SQLHelper {
 
@@ -36,6 +37,31 @@ const LoadedTable* find_table(const LoadedTables& loaded, const std::string& sch
 }
 
 } // namespace
+
+namespace {
+
+thread_local std::shared_ptr<const LoadedTables> worker_tables;
+
+} // namespace
+
+LoadedTablesScope::LoadedTablesScope(std::shared_ptr<const LoadedTables> tables)
+    : previous_(std::exchange(worker_tables, std::move(tables)))
+{
+}
+
+LoadedTablesScope::~LoadedTablesScope()
+{
+    worker_tables = std::move(previous_);
+}
+
+LoadedTables tables_for_binding(const Models::DriverModel& driver)
+{
+    if (worker_tables)
+        return *worker_tables;
+    if (g_main_context_is_owner(g_main_context_default()))
+        return loaded_tables(driver);
+    return {};
+}
 
 LoadedTables loaded_tables(const Models::DriverModel& driver)
 {

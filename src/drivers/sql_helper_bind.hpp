@@ -47,6 +47,24 @@ struct LoadedTables {
 // The copy of the facade's loaded tables and selected schema. Main thread only.
 LoadedTables loaded_tables(const Models::DriverModel& driver);
 
+// The tables a driver binds a result against: on a worker thread the copy
+// that the facade took for the operation the thread runs (LoadedTablesScope),
+// on the main thread the facade's own, else none.
+LoadedTables tables_for_binding(const Models::DriverModel& driver);
+
+// Hands a worker thread the copy of the loaded tables its operation binds
+// results against, for as long as the scope lives.
+class LoadedTablesScope {
+public:
+    explicit LoadedTablesScope(std::shared_ptr<const LoadedTables> tables);
+    ~LoadedTablesScope();
+    LoadedTablesScope(const LoadedTablesScope&) = delete;
+    LoadedTablesScope& operator=(const LoadedTablesScope&) = delete;
+
+private:
+    std::shared_ptr<const LoadedTables> previous_;
+};
+
 // Runs one catalogue query on the connection that produced the result and
 // returns its result (null when it could not be run).
 using ColumnLookup = std::function<std::shared_ptr<SQLResult>(const std::string& query)>;

@@ -92,13 +92,20 @@ std::optional<std::string> get_hex_from_byte(const void* bytes, size_t count)
     if (bytes == nullptr) {
         return std::nullopt;
     }
-    const auto* data = static_cast<const unsigned char*>(bytes);
     std::string hex;
-    hex.reserve(count * 2);
-    for (size_t i = 0; i < count; ++i) {
-        append_hex(hex, data[i]);
-    }
+    append_hex(hex, std::string_view(static_cast<const char*>(bytes), count));
     return hex;
+}
+
+void append_hex(std::string& out, std::string_view bytes)
+{
+    const size_t start = out.size();
+    out.resize(start + bytes.size() * 2);
+    char* to = out.data() + start;
+    for (const unsigned char byte : bytes) {
+        *to++ = upper_digits[byte >> 4];
+        *to++ = upper_digits[byte & 0x0F];
+    }
 }
 
 std::string hex_from_text(std::string_view value)

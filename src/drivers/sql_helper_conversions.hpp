@@ -33,6 +33,8 @@ std::vector<uint8_t> get_byte_from_hex(std::string_view hex);
 std::optional<std::string> get_hex_from_byte(const void* bytes, size_t count);
 // The bytes of the text as hexadecimal text.
 std::string hex_from_text(std::string_view value);
+// Appends the bytes as upper-case hexadecimal digits, two per byte.
+void append_hex(std::string& out, std::string_view bytes);
 // The UTF-8 text that the digits stand for; no result for digits that are not
 // valid, a decoded zero byte or bytes that are not UTF-8.
 std::optional<std::string> text_from_hex(std::string_view hex);

@@ -1,6 +1,7 @@
 #include "drivers/sql_row.hpp"
 
 #include "drivers/sql_precondition.hpp"
+#include "drivers/sql_row_cells.hpp"
 
 #include <algorithm>
 #include <array>
@@ -67,53 +68,191 @@ std::optional<SQLRowMergeMode> sql_row_merge_mode_from_nick(std::string_view nam
 // ---------------------------------------------------------------------------
 // SQLFieldMap
 
-std::vector<SQLFieldMap::Entry>::const_iterator SQLFieldMap::lower_bound(uint32_t key) const
+namespace {
+
+const std::vector<SQLFieldMap::Entry> no_entries;
+
+std::vector<SQLFieldMap::Entry>::iterator entry_lower_bound(std::vector<SQLFieldMap::Entry>& entries, uint32_t key)
 {
-    return std::lower_bound(entries_.begin(), entries_.end(), key,
-        [](const Entry& entry, uint32_t wanted) { return entry.first < wanted; });
+    return std::lower_bound(entries.begin(), entries.end(), key,
+        [](const SQLFieldMap::Entry& entry, uint32_t wanted) { return entry.first < wanted; });
+}
+
+} // namespace
+
+SQLFieldMap::~SQLFieldMap()
+{
+    delete objects_list();
+}
+
+std::vector<SQLFieldMap::Entry>& SQLFieldMap::entries() const
+{
+    if (!objects_list())
+        bits_ |= reinterpret_cast<uintptr_t>(new std::vector<Entry>());
+    return *objects_list();
+}
+
+const SQLFieldMap::Entry* SQLFieldMap::find_entry(uint32_t key) const
+{
+    auto* objects = objects_list();
+    if (!objects || objects->empty())
+        return nullptr;
+    auto& list = *objects;
+    if (key < list.size() && list[key].first == key)
+        return &list[key];
+    const auto it = entry_lower_bound(list, key);
+    return it != list.end() && it->first == key ? &*it : nullptr;
+}
+
+bool SQLFieldMap::compact_has(uint32_t key) const
+{
+    const auto* cells = compact();
+    return cells && cells->has_field(key);
 }
 
 SQLField* SQLFieldMap::find(uint32_t key) const
 {
-    if (key < entries_.size() && entries_[key].first == key) {
-        return entries_[key].second.get();
-    }
-    const auto it = lower_bound(key);
-    return it != entries_.end() && it->first == key ? it->second.get() : nullptr;
+    return get(key).get();
 }
 
 std::shared_ptr<SQLField> SQLFieldMap::get(uint32_t key) const
 {
-    if (key < entries_.size() && entries_[key].first == key) {
-        return entries_[key].second;
-    }
-    const auto it = lower_bound(key);
-    return it != entries_.end() && it->first == key ? it->second : nullptr;
+    if (const auto* entry = find_entry(key))
+        return entry->second;
+    if (!compact_has(key))
+        return nullptr;
+    // First use of a compact cell as an object: it becomes one for good.
+    const auto* cells = compact();
+    auto field = SQLField::create(cells->is_null(key) ? std::nullopt
+                                                       : std::optional<std::string>(cells->value(key)));
+    field->type = cells->type(key);
+    field->mysql_binary = cells->mysql_binary(key);
+    field->json_kind = cells->json_kind(key);
+    auto& list = entries();
+    list.emplace(entry_lower_bound(list, key), key, field);
+    return field;
+}
+
+bool SQLFieldMap::contains(uint32_t key) const
+{
+    if (const auto* entry = find_entry(key))
+        return entry->second != nullptr;
+    return compact_has(key);
 }
 
 void SQLFieldMap::set(uint32_t key, std::shared_ptr<SQLField> field)
 {
-    if (entries_.empty() || entries_.back().first < key) {
-        entries_.emplace_back(key, std::move(field));
+    auto& list = entries();
+    if (list.empty() || list.back().first < key) {
+        list.emplace_back(key, std::move(field));
         return;
     }
-    const auto offset = lower_bound(key) - entries_.begin();
-    const auto it = entries_.begin() + offset;
-    if (it != entries_.end() && it->first == key) {
+    const auto it = entry_lower_bound(list, key);
+    if (it != list.end() && it->first == key) {
         it->second = std::move(field);
     } else {
-        entries_.emplace(it, key, std::move(field));
+        list.emplace(it, key, std::move(field));
     }
 }
 
 bool SQLFieldMap::remove(uint32_t key)
 {
-    const auto offset = lower_bound(key) - entries_.begin();
-    const auto it = entries_.begin() + offset;
-    if (it == entries_.end() || it->first != key) {
-        return false;
+    if (auto* objects = objects_list()) {
+        auto& list = *objects;
+        const auto it = entry_lower_bound(list, key);
+        if (it != list.end() && it->first == key) {
+            if (!it->second)
+                return false;
+            if (compact_has(key))
+                it->second.reset(); // the compact cell stays hidden
+            else
+                list.erase(it);
+            return true;
+        }
     }
-    entries_.erase(it);
+    if (!compact_has(key))
+        return false;
+    auto& list = entries();
+    list.emplace(entry_lower_bound(list, key), key, nullptr);
+    return true;
+}
+
+size_t SQLFieldMap::size() const
+{
+    size_t count = 0;
+    if (const auto* cells = compact()) {
+        for (uint32_t key = 0; key < cells->count; ++key)
+            count += cells->has_field(key) ? 1 : 0;
+    }
+    if (const auto* objects = objects_list()) {
+        for (const auto& [key, field] : *objects) {
+            const bool shadows = compact_has(key);
+            if (field && !shadows)
+                ++count;
+            else if (!field && shadows)
+                --count;
+        }
+    }
+    return count;
+}
+
+void SQLFieldMap::reserve(size_t count)
+{
+    if (!compact())
+        entries().reserve(count);
+}
+
+void SQLFieldMap::materialize_all() const
+{
+    const auto* cells = compact();
+    if (!cells)
+        return;
+    for (uint32_t key = 0; key < cells->count; ++key) {
+        if (compact_has(key))
+            get(key);
+    }
+}
+
+SQLFieldMap::const_iterator SQLFieldMap::begin() const
+{
+    materialize_all();
+    return objects().cbegin();
+}
+
+SQLFieldMap::const_iterator SQLFieldMap::end() const
+{
+    return objects().cend();
+}
+
+const std::vector<SQLFieldMap::Entry>& SQLFieldMap::objects() const
+{
+    const auto* list = objects_list();
+    return list ? *list : no_entries;
+}
+
+SQLField* SQLFieldMap::existing(uint32_t key) const
+{
+    const auto* entry = find_entry(key);
+    return entry ? entry->second.get() : nullptr;
+}
+
+bool SQLFieldMap::peek(uint32_t key, SQLStoredCell& cell) const
+{
+    if (const auto* entry = find_entry(key)) {
+        const auto* field = entry->second.get();
+        if (!field)
+            return false;
+        cell.value = field->data ? std::optional<std::string_view>(*field->data) : std::nullopt;
+        cell.type = field->type;
+        cell.mysql_binary = field->mysql_binary;
+        return true;
+    }
+    if (!compact_has(key))
+        return false;
+    const auto* cells = compact();
+    cell.value = cells->is_null(key) ? std::nullopt : std::optional<std::string_view>(cells->value(key));
+    cell.type = cells->type(key);
+    cell.mysql_binary = cells->mysql_binary(key);
     return true;
 }
 
@@ -164,14 +303,23 @@ std::shared_ptr<SQLColumn> SQLRow::column_by_name(const std::string& name) const
     return nullptr;
 }
 
-SQLField* SQLRow::field_for_name(const std::string& name) const
+std::optional<uint32_t> SQLRow::key_for_name(const std::string& name) const
 {
     const auto column = column_by_name(name);
     if (!column || column->index < 0) {
-        return nullptr;
+        return std::nullopt;
     }
-    return fields.find(static_cast<uint32_t>(column->index));
+    return static_cast<uint32_t>(column->index);
 }
+
+namespace {
+
+std::optional<std::string> copy_of(const std::optional<std::string_view>& value)
+{
+    return value ? std::optional<std::string>(std::string(*value)) : std::nullopt;
+}
+
+} // namespace
 
 SQLField& SQLRow::take_or_create(uint32_t key)
 {
@@ -189,70 +337,64 @@ SQLField& SQLRow::take_or_create(uint32_t key)
 
 std::optional<std::string> SQLRow::raw(uint32_t index) const
 {
-    const auto* field = fields.find(index);
-    return field ? field->data : std::nullopt;
+    SQLStoredCell cell;
+    return fields.peek(index, cell) ? copy_of(cell.value) : std::nullopt;
 }
 
 std::optional<std::string_view> SQLRow::stored_view(uint32_t index) const
 {
-    const auto* field = fields.find(index);
-    if (!field || !field->data)
-        return std::nullopt;
-    return std::string_view(*field->data);
+    SQLStoredCell cell;
+    return fields.peek(index, cell) ? cell.value : std::nullopt;
 }
 
 SQLFieldType SQLRow::stored_type(uint32_t index) const
 {
-    const auto* field = fields.find(index);
-    return field ? field->type : SQL_FIELD_TYPE_TEXT;
+    SQLStoredCell cell;
+    return fields.peek(index, cell) ? cell.type : SQL_FIELD_TYPE_TEXT;
 }
 
 std::optional<std::string> SQLRow::constant(uint32_t index) const
 {
-    const auto* field = fields.find(index);
+    const auto* field = fields.existing(index);
     return field ? field->constant() : std::nullopt;
 }
 
 std::optional<std::string> SQLRow::last_raw(uint32_t index) const
 {
-    const auto* field = fields.find(index);
-    if (!field) {
-        return std::nullopt;
+    if (const auto* field = fields.existing(index)) {
+        return field->is_modified ? field->edited_data() : field->data;
     }
-    return field->is_modified ? field->edited_data() : field->data;
+    return raw(index);
 }
 
 std::optional<std::string> SQLRow::raw_name(const std::string& name) const
 {
-    const auto* field = field_for_name(name);
-    return field ? field->data : std::nullopt;
+    const auto key = key_for_name(name);
+    return key ? raw(*key) : std::nullopt;
 }
 
 std::optional<std::string> SQLRow::constant_name(const std::string& name) const
 {
-    const auto* field = field_for_name(name);
-    return field ? field->constant() : std::nullopt;
+    const auto key = key_for_name(name);
+    return key ? constant(*key) : std::nullopt;
 }
 
 std::optional<std::string> SQLRow::last_raw_name(const std::string& name) const
 {
-    const auto* field = field_for_name(name);
-    if (!field) {
-        return std::nullopt;
-    }
-    return field->is_modified ? field->edited_data() : field->data;
+    const auto key = key_for_name(name);
+    return key ? last_raw(*key) : std::nullopt;
 }
 
 bool SQLRow::is_modified_field(uint32_t index) const
 {
-    const auto* field = fields.find(index);
+    const auto* field = fields.existing(index);
     return field && field->is_modified;
 }
 
 bool SQLRow::is_modified_field_name(const std::string& name) const
 {
-    const auto* field = field_for_name(name);
-    return field && field->is_modified;
+    const auto key = key_for_name(name);
+    return key && is_modified_field(*key);
 }
 
 bool SQLRow::is_modified() const
@@ -260,7 +402,8 @@ bool SQLRow::is_modified() const
     if (after_column) {
         return true;
     }
-    return std::any_of(fields.begin(), fields.end(),
+    const auto& objects = fields.objects();
+    return std::any_of(objects.begin(), objects.end(),
         [](const SQLFieldMap::Entry& entry) { return entry.second && entry.second->is_modified; });
 }
 
@@ -345,7 +488,7 @@ void SQLRow::set_data(const std::string& name, std::optional<std::string> val)
 
 void SQLRow::clear_touches()
 {
-    for (const auto& entry : fields) {
+    for (const auto& entry : fields.objects()) {
         if (entry.second) {
             entry.second->touched = false;
         }
@@ -364,8 +507,13 @@ int SQLRow::merge(const std::shared_ptr<SQLRow>& row, SQLRowMergeMode mode)
         if (!col || col->is_read_only || col->index < 0) {
             continue;
         }
+        // Only a field object can hold an edit.
+        const auto* existing = row->fields.existing(static_cast<uint32_t>(col->index));
+        if (!existing || !existing->is_modified) {
+            continue;
+        }
         const auto source = row->fields.get(static_cast<uint32_t>(col->index));
-        if (!source || !source->is_modified) {
+        if (!source) {
             continue;
         }
         const auto target = source_field(col);
@@ -407,7 +555,7 @@ void SQLRow::discard()
     will_delete = false;
     will_insert = false;
     after_column.reset();
-    for (const auto& entry : fields) {
+    for (const auto& entry : fields.objects()) {
         if (entry.second) {
             entry.second->clear_edit();
         }
@@ -419,7 +567,7 @@ void SQLRow::approve()
     will_delete = false;
     will_insert = false;
     after_column.reset();
-    for (const auto& entry : fields) {
+    for (const auto& entry : fields.objects()) {
         auto* field = entry.second.get();
         if (!field) {
             continue;
@@ -442,24 +590,31 @@ void SQLRow::approve()
 // ---------------------------------------------------------------------------
 // Matching
 
+std::optional<uint32_t> SQLRow::source_key(const std::shared_ptr<SQLColumn>& col) const
+{
+    const auto& list = columns();
+    if (col->index >= 0 && static_cast<size_t>(col->index) < list.size()
+        && list[static_cast<size_t>(col->index)] == col) {
+        return static_cast<uint32_t>(col->index);
+    }
+    for (const auto& candidate : list) {
+        if (candidate && candidate->org_name == col->org_name && candidate->org_table == col->org_table
+            && candidate->is_read_only == col->is_read_only) {
+            return candidate->index >= 0 ? std::optional<uint32_t>(static_cast<uint32_t>(candidate->index))
+                                         : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 std::shared_ptr<SQLField> SQLRow::source_field(const std::shared_ptr<SQLColumn>& col) const
 {
     if (!col) {
         OSTREL_PRECONDITION_FAILED("SQLRow::source_field", "col != NULL");
         return nullptr;
     }
-    const auto& list = columns();
-    if (col->index >= 0 && static_cast<size_t>(col->index) < list.size()
-        && list[static_cast<size_t>(col->index)] == col) {
-        return fields.get(static_cast<uint32_t>(col->index));
-    }
-    for (const auto& candidate : list) {
-        if (candidate && candidate->org_name == col->org_name && candidate->org_table == col->org_table
-            && candidate->is_read_only == col->is_read_only) {
-            return candidate->index >= 0 ? fields.get(static_cast<uint32_t>(candidate->index)) : nullptr;
-        }
-    }
-    return nullptr;
+    const auto key = source_key(col);
+    return key ? fields.get(*key) : nullptr;
 }
 
 bool SQLRow::compare(const std::shared_ptr<SQLRow>& row, const SQLColumnList& primary) const
@@ -472,9 +627,11 @@ bool SQLRow::compare(const std::shared_ptr<SQLRow>& row, const SQLColumnList& pr
         if (!col) {
             return false;
         }
-        const auto mine = source_field(col);
-        const auto theirs = row->source_field(col);
-        if (!mine || !theirs || mine->data != theirs->data) {
+        const auto mine = source_key(col);
+        const auto theirs = row->source_key(col);
+        SQLStoredCell a;
+        SQLStoredCell b;
+        if (!mine || !theirs || !fields.peek(*mine, a) || !row->fields.peek(*theirs, b) || a.value != b.value) {
             return false;
         }
     }

@@ -2,11 +2,13 @@
 
 #include "drivers/sql_column.hpp"
 #include "drivers/sql_field.hpp"
+#include "drivers/optional_text.hpp"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,35 +40,83 @@ const char* nick(SQLRowMergeMode mode);
 std::optional<SQLRowType> sql_row_type_from_nick(std::string_view nick);
 std::optional<SQLRowMergeMode> sql_row_merge_mode_from_nick(std::string_view nick);
 
-// The cells of a row by key: a vector kept sorted by key. Column cells are
-// normally added in index order, so building a row appends and a lookup by a
-// column index hits its slot directly.
+struct SQLCompactCells;
+
+// A stored cell read without creating its field object.
+struct SQLStoredCell {
+    // Absent for NULL.
+    std::optional<std::string_view> value;
+    SQLFieldType type = SQL_FIELD_TYPE_TEXT;
+    bool mysql_binary = false;
+};
+
+// The cells of a row by key.
+//
+// A row read from a result keeps its stored values compactly (a block
+// written by SQLRowBuilder); a cell becomes an SQLField object only when
+// something asks for the object (find, get, iteration), which is what every
+// edit does. Objects are kept in a vector sorted by key that takes
+// precedence over the compact block. Reading a stored value through peek()
+// never creates an object.
 class SQLFieldMap {
 public:
     using Entry = std::pair<uint32_t, std::shared_ptr<SQLField>>;
     using const_iterator = std::vector<Entry>::const_iterator;
 
+    SQLFieldMap() = default;
+    ~SQLFieldMap();
+    SQLFieldMap(const SQLFieldMap&) = delete;
+    SQLFieldMap& operator=(const SQLFieldMap&) = delete;
+
     // The field under `key`, or null.
     SQLField* find(uint32_t key) const;
     // The field under `key` as a new reference, or null.
     std::shared_ptr<SQLField> get(uint32_t key) const;
-    bool contains(uint32_t key) const { return find(key) != nullptr; }
+    // The field under `key` when it already exists as an object, else null.
+    SQLField* existing(uint32_t key) const;
+    bool contains(uint32_t key) const;
     // Stores `field` under `key`, replacing any field there.
     void set(uint32_t key, std::shared_ptr<SQLField> field);
     // Removes the field under `key`; false when there was none.
     bool remove(uint32_t key);
 
-    size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    void reserve(size_t count) { entries_.reserve(count); }
-    // Entries in ascending key order.
-    const_iterator begin() const { return entries_.begin(); }
-    const_iterator end() const { return entries_.end(); }
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+    void reserve(size_t count);
+    // Entries in ascending key order (every cell becomes a field object).
+    const_iterator begin() const;
+    const_iterator end() const;
+
+    // The cells that exist as field objects, in ascending key order; only
+    // these can hold an edit. An entry with a null field marks a removed
+    // compact cell.
+    const std::vector<Entry>& objects() const;
+
+    // The stored value under `key` without creating a field object; false
+    // when there is no field.
+    bool peek(uint32_t key, SQLStoredCell& cell) const;
+
+    // For SQLRowBuilder: the map is the last member of its row, and the
+    // row's compact block follows the row right after the map.
+    void use_compact_block() { bits_ |= compact_bit; }
 
 private:
-    std::vector<Entry>::const_iterator lower_bound(uint32_t key) const;
+    static constexpr uintptr_t compact_bit = 1;
 
-    std::vector<Entry> entries_;
+    const SQLCompactCells* compact() const
+    {
+        return (bits_ & compact_bit) ? reinterpret_cast<const SQLCompactCells*>(this + 1) : nullptr;
+    }
+    std::vector<Entry>* objects_list() const { return reinterpret_cast<std::vector<Entry>*>(bits_ & ~compact_bit); }
+    std::vector<Entry>& entries() const;
+    const Entry* find_entry(uint32_t key) const;
+    bool compact_has(uint32_t key) const;
+    void materialize_all() const;
+
+    // The list of field objects (created on first need) and, in the lowest
+    // bit, whether a compact block follows. One word: results keep a map
+    // per row.
+    mutable uintptr_t bits_ = 0;
 };
 
 // One row of a query result or of a table listing, with the user's staged edits
@@ -80,7 +130,9 @@ public:
     static constexpr uint32_t DOC_EXTRA_FIELD_BASE = 0x1000000;
 
     SQLRow() = default;
-    virtual ~SQLRow() = default;
+    // Not virtual: rows are always owned through std::shared_ptr, which
+    // destroys a derived row as what it was created as.
+    ~SQLRow() = default;
     SQLRow(const SQLRow&) = delete;
     SQLRow& operator=(const SQLRow&) = delete;
 
@@ -181,17 +233,18 @@ public:
     bool is_read_only = false;
     // The row was fetched with the driver's row identity columns.
     bool uses_row_ident = false;
-    // The cells: a column's cell under its index, extra document keys from
-    // DOC_EXTRA_FIELD_BASE up.
-    SQLFieldMap fields;
     // The columns, shared with the result and its other rows; null until set.
     std::shared_ptr<SQLColumnList> cols;
     // Pending placement of the table column this row describes: the column to
     // follow, the empty text for the first place; absent keeps the place.
-    std::optional<std::string> after_column;
+    OptionalText after_column;
+    // The cells: a column's cell under its index, extra document keys from
+    // DOC_EXTRA_FIELD_BASE up. Stays the last member (see SQLFieldMap).
+    SQLFieldMap fields;
 
 private:
-    SQLField* field_for_name(const std::string& name) const;
+    std::optional<uint32_t> key_for_name(const std::string& name) const;
+    std::optional<uint32_t> source_key(const std::shared_ptr<SQLColumn>& col) const;
     SQLField& take_or_create(uint32_t key);
     void stage(uint32_t key, std::optional<std::string> val);
     std::optional<std::string> hex_of(const SQLField& field, const std::optional<std::string>& value,

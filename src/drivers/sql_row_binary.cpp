@@ -55,14 +55,27 @@ void SQLRow::update_binary_text(uint32_t index, std::optional<std::string> value
     update_binary_hex(index, std::move(hex));
 }
 
-std::optional<std::string> SQLRow::binary_hex(uint32_t index) const
+namespace {
+
+std::optional<std::string> stored_hex(const SQLStoredCell& cell)
 {
-    const auto* field = fields.find(index);
-    if (!field) {
+    if (!cell.mysql_binary || !cell.value) {
         return std::nullopt;
     }
-    const SQLFieldType form = field->is_modified ? field->edited_type.value_or(field->type) : field->type;
-    return hex_of(*field, last_raw(index), form);
+    const std::string value(*cell.value);
+    return cell.type == SQL_FIELD_TYPE_ESCAPED ? SQLHelper::hex_from_escaped(value) : value;
+}
+
+} // namespace
+
+std::optional<std::string> SQLRow::binary_hex(uint32_t index) const
+{
+    if (const auto* field = fields.existing(index)) {
+        const SQLFieldType form = field->is_modified ? field->edited_type.value_or(field->type) : field->type;
+        return hex_of(*field, last_raw(index), form);
+    }
+    SQLStoredCell cell;
+    return fields.peek(index, cell) ? stored_hex(cell) : std::nullopt;
 }
 
 std::optional<std::string> SQLRow::binary_sql(uint32_t index) const
@@ -73,30 +86,28 @@ std::optional<std::string> SQLRow::binary_sql(uint32_t index) const
 
 std::optional<std::string> SQLRow::original_binary_sql(uint32_t index) const
 {
-    const auto* field = fields.find(index);
-    if (!field) {
+    SQLStoredCell cell;
+    if (!fields.peek(index, cell)) {
         return std::nullopt;
     }
-    const auto hex = hex_of(*field, field->data, field->type);
+    const auto hex = stored_hex(cell);
     return hex ? std::optional<std::string>(as_literal(*hex)) : std::nullopt;
 }
 
 bool SQLRow::is_hex(uint32_t index) const
 {
-    const auto* field = fields.find(index);
-    return field && field->type == SQL_FIELD_TYPE_HEX;
+    return stored_type(index) == SQL_FIELD_TYPE_HEX;
 }
 
 bool SQLRow::last_is_hex(uint32_t index) const
 {
-    const auto* field = fields.find(index);
-    if (!field) {
-        return false;
+    if (const auto* field = fields.existing(index)) {
+        if (field->is_modified && !field->constant()) {
+            return field->edited_type == SQL_FIELD_TYPE_HEX;
+        }
+        return field->type == SQL_FIELD_TYPE_HEX;
     }
-    if (field->is_modified && !field->constant()) {
-        return field->edited_type == SQL_FIELD_TYPE_HEX;
-    }
-    return field->type == SQL_FIELD_TYPE_HEX;
+    return is_hex(index);
 }
 
 bool SQLRow::is_duckdb_blob(uint32_t index) const
@@ -127,7 +138,7 @@ std::optional<std::string> SQLRow::export_raw(uint32_t index, bool bare_hex) con
 
 std::shared_ptr<SQLField> SQLRow::doc_extra_field(const std::string& name) const
 {
-    for (const auto& entry : fields) {
+    for (const auto& entry : fields.objects()) {
         if (entry.first >= DOC_EXTRA_FIELD_BASE && entry.second && entry.second->doc_key() == name) {
             return entry.second;
         }

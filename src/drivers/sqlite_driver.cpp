@@ -7,6 +7,7 @@
 #include "drivers/sql_precondition.hpp"
 #include "drivers/sql_result.hpp"
 #include "drivers/sql_row.hpp"
+#include "drivers/sql_row_builder.hpp"
 #include "models/connection_params.hpp"
 #include "models/driver_model.hpp"
 #include "logger.hpp"
@@ -33,47 +34,34 @@ int progress_check(void* data)
     return static_cast<Gio::Cancellable*>(data)->is_cancelled() ? 1 : 0;
 }
 
-void append_hex(std::string& out, const unsigned char* bytes, size_t size)
+// Adds one cell of storage class `storage` holding `size` bytes at `data`:
+// blobs, and stored text that is not valid UTF-8, travel as hexadecimal.
+void add_cell(SQLRowBuilder& builder, int storage, const char* data, size_t size)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    const size_t start = out.size();
-    out.resize(start + size * 2);
-    char* p = out.data() + start;
-    for (size_t i = 0; i < size; ++i) {
-        *p++ = digits[bytes[i] >> 4];
-        *p++ = digits[bytes[i] & 15];
+    if (storage == SQLITE_NULL) {
+        builder.add_null();
+        return;
     }
+    const std::string_view bytes(data ? data : "", data ? size : 0);
+    // Numbers render as ASCII; only stored text can be invalid UTF-8.
+    if (storage == SQLITE_BLOB ||
+        (storage == SQLITE_TEXT && !bytes.empty() &&
+         !g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr))) {
+        builder.add_hex(bytes);
+        return;
+    }
+    builder.add_text(bytes);
 }
 
-std::shared_ptr<SQLField> convert_cell(sqlite3_stmt* stmt, int i)
+void add_cell(SQLRowBuilder& builder, sqlite3_stmt* stmt, int i)
 {
     const int storage = sqlite3_column_type(stmt, i);
-    if (storage == SQLITE_NULL)
-        return SQLField::create(std::nullopt);
-    if (storage == SQLITE_BLOB) {
-        const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, i));
-        const auto size = static_cast<size_t>(sqlite3_column_bytes(stmt, i));
-        std::string hex;
-        if (bytes)
-            append_hex(hex, bytes, size);
-        auto field = SQLField::create(std::move(hex));
-        field->type = SQL_FIELD_TYPE_HEX;
-        return field;
-    }
-    const auto* text = sqlite3_column_text(stmt, i);
-    const auto size = static_cast<size_t>(sqlite3_column_bytes(stmt, i));
-    const char* chars = reinterpret_cast<const char*>(text);
-    // Numbers render as ASCII; only stored text can be invalid UTF-8 or
-    // hold a NUL byte, and such text travels as hexadecimal.
-    if (storage == SQLITE_TEXT && size > 0 &&
-        !g_utf8_validate(chars, static_cast<gssize>(size), nullptr)) {
-        std::string hex;
-        append_hex(hex, text, size);
-        auto field = SQLField::create(std::move(hex));
-        field->type = SQL_FIELD_TYPE_HEX;
-        return field;
-    }
-    return SQLField::create(std::string(chars ? chars : "", size));
+    const void* data = nullptr;
+    if (storage == SQLITE_BLOB)
+        data = sqlite3_column_blob(stmt, i);
+    else if (storage != SQLITE_NULL)
+        data = sqlite3_column_text(stmt, i);
+    add_cell(builder, storage, static_cast<const char*>(data), static_cast<size_t>(sqlite3_column_bytes(stmt, i)));
 }
 
 std::shared_ptr<SQLColumnList> describe_columns(sqlite3_stmt* stmt)
@@ -108,47 +96,27 @@ std::shared_ptr<SQLColumnList> describe_columns(sqlite3_stmt* stmt)
     return columns;
 }
 
-std::shared_ptr<SQLRow> read_row(sqlite3_stmt* stmt, const std::shared_ptr<SQLColumnList>& columns)
+std::shared_ptr<SQLRow> read_row(SQLRowBuilder& builder, sqlite3_stmt* stmt)
 {
-    auto row = SQLRow::create();
-    row->cols = columns;
-    row->fields.reserve(columns->size());
-    for (const auto& column : *columns)
-        row->fields.set(static_cast<uint32_t>(column->index), convert_cell(stmt, column->index));
-    return row;
+    for (const auto& column : *builder.columns())
+        add_cell(builder, stmt, column->index);
+    return builder.finish_row();
 }
-
 
 // Raw cells of a batch of rows, copied out of SQLite: what a row needs to
 // be built on another thread once SQLite has stepped past it.
 struct CellBatch {
+    // A value is at most 2 GB (SQLite's own limit) and a batch is handed
+    // over before its bytes reach 4 GB.
     struct Cell {
-        int storage;
-        size_t offset;
-        size_t size;
+        uint32_t offset;
+        uint32_t size;
+        int32_t storage;
     };
     std::vector<Cell> cells;
     std::string bytes;
     size_t rows = 0;
 };
-
-std::shared_ptr<SQLField> field_of(const CellBatch& batch, const CellBatch::Cell& cell)
-{
-    if (cell.storage == SQLITE_NULL)
-        return SQLField::create(std::nullopt);
-    const char* chars = batch.bytes.data() + cell.offset;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(chars);
-    if (cell.storage == SQLITE_BLOB ||
-        (cell.storage == SQLITE_TEXT && cell.size > 0 &&
-         !g_utf8_validate(chars, static_cast<gssize>(cell.size), nullptr))) {
-        std::string hex;
-        append_hex(hex, bytes, cell.size);
-        auto field = SQLField::create(std::move(hex));
-        field->type = SQL_FIELD_TYPE_HEX;
-        return field;
-    }
-    return SQLField::create(std::string(chars, cell.size));
-}
 
 // Steps `stmt` to its end and returns every row; `rc` receives the last
 // step's code. A large result is built on a second thread while SQLite keeps
@@ -157,9 +125,11 @@ SQLRowList read_all_rows(sqlite3_stmt* stmt, const std::shared_ptr<SQLColumnList
 {
     constexpr size_t inline_rows = 2048;
     constexpr size_t batch_rows = 4096;
+    constexpr size_t batch_byte_limit = size_t{1} << 30;
     SQLRowList rows;
+    SQLRowBuilder first(columns);
     while (rows.size() < inline_rows && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        rows.push_back(read_row(stmt, columns));
+        rows.push_back(read_row(first, stmt));
     if (rows.size() < inline_rows || rc != SQLITE_ROW)
         return rows;
 
@@ -174,6 +144,7 @@ SQLRowList read_all_rows(sqlite3_stmt* stmt, const std::shared_ptr<SQLColumnList
     std::vector<std::thread> builders;
     for (int b = 0; b < builder_count; ++b) {
         builders.emplace_back([&, b] {
+            SQLRowBuilder builder(columns);
             while (true) {
                 std::pair<size_t, CellBatch> job;
                 {
@@ -190,13 +161,11 @@ SQLRowList read_all_rows(sqlite3_stmt* stmt, const std::shared_ptr<SQLColumnList
                 out.reserve(cells.rows);
                 size_t next = 0;
                 for (size_t r = 0; r < cells.rows; ++r) {
-                    auto row = SQLRow::create();
-                    row->cols = columns;
-                    row->fields.reserve(columns->size());
-                    for (const auto& column : *columns)
-                        row->fields.set(static_cast<uint32_t>(column->index),
-                                        field_of(cells, cells.cells[next++]));
-                    out.push_back(std::move(row));
+                    for (size_t c = 0; c < columns->size(); ++c, ++next) {
+                        const auto& cell = cells.cells[next];
+                        add_cell(builder, cell.storage, cells.bytes.data() + cell.offset, cell.size);
+                    }
+                    out.push_back(builder.finish_row());
                 }
                 built[static_cast<size_t>(b)].emplace_back(job.first, std::move(out));
             }
@@ -207,7 +176,7 @@ SQLRowList read_all_rows(sqlite3_stmt* stmt, const std::shared_ptr<SQLColumnList
     auto hand_over = [&] {
         std::unique_lock<std::mutex> guard(lock);
         // Keep a few batches in flight at most, so memory stays bounded.
-        changed.wait(guard, [&] { return queue.size() < 8; });
+        changed.wait(guard, [&] { return queue.size() < 4; });
         queue.emplace_back(next_sequence++, std::move(batch));
         guard.unlock();
         changed.notify_all();
@@ -226,11 +195,11 @@ SQLRowList read_all_rows(sqlite3_stmt* stmt, const std::shared_ptr<SQLColumnList
                 data = sqlite3_column_text(stmt, i);
                 size = static_cast<size_t>(sqlite3_column_bytes(stmt, i));
             }
-            batch.cells.push_back({storage, batch.bytes.size(), size});
+            batch.cells.push_back({static_cast<uint32_t>(batch.bytes.size()), static_cast<uint32_t>(size), storage});
             if (size)
                 batch.bytes.append(static_cast<const char*>(data), size);
         }
-        if (++batch.rows == batch_rows)
+        if (++batch.rows == batch_rows || batch.bytes.size() >= batch_byte_limit)
             hand_over();
     }
     if (batch.rows)
@@ -252,20 +221,22 @@ SQLRowList read_all_rows(sqlite3_stmt* stmt, const std::shared_ptr<SQLColumnList
     for (const auto& part : parts)
         total += part.second.size();
     rows.reserve(total);
-    for (auto& part : parts)
+    for (auto& part : parts) {
         for (auto& row : part.second)
             rows.push_back(std::move(row));
+        SQLRowList().swap(part.second);
+    }
     return rows;
 }
 
-// Binds the result to the table it reads when the caller is the main
-// thread, the only one that may read the facade's tree.
+// Binds the result to the table it reads, among the tables the facade had
+// loaded when it started the query.
 void populate(const SQLProtocol& self, const SQLProtocol::DriverPtr& driver,
               const SQLProtocol::ResultPtr& result, const std::string& query)
 {
-    if (!driver || !g_main_context_is_owner(g_main_context_default()))
+    if (!driver)
         return;
-    SQLHelper::populate_item(self, SQLHelper::loaded_tables(*driver), result, query);
+    SQLHelper::populate_item(self, SQLHelper::tables_for_binding(*driver), result, query);
 }
 
 std::string disconnected_message()
@@ -502,9 +473,10 @@ void SQLiteDriver::execute_streamed(const DriverPtr& driver, const std::string& 
         int rc = SQLITE_OK;
         if (prepared == SQLITE_OK && stmt) {
             result->columns = describe_columns(stmt);
+            SQLRowBuilder builder(result->columns);
             rc = sqlite3_step(stmt);
             while (rc == SQLITE_ROW) {
-                auto row = read_row(stmt, result->columns);
+                auto row = read_row(builder, stmt);
                 rc = sqlite3_step(stmt);
                 if (result->cache_row)
                     result->rows->push_back(row);

@@ -1,5 +1,7 @@
 #include "models/driver_model.hpp"
 
+#include "drivers/sql_helper_bind.hpp"
+
 #include "drivers/cloudflare_d1_driver.hpp"
 #include "drivers/lib_sql_driver.hpp"
 #include "drivers/sql_database.hpp"
@@ -491,12 +493,16 @@ void DriverModel::set_is_reloading(bool value)
 
 // ---- The worker pattern --------------------------------------------------------------
 
-void DriverModel::start_worker(std::function<void()> work, std::function<void()> resume)
+void DriverModel::start_worker(std::function<void()> work, std::function<void()> resume, bool binds_results)
 {
     begin_database_task();
-    std::thread([self = shared_from_this(), work = std::move(work),
-                 resume = std::move(resume)]() mutable {
+    std::shared_ptr<const SQLHelper::LoadedTables> tables;
+    if (binds_results)
+        tables = std::make_shared<const SQLHelper::LoadedTables>(SQLHelper::loaded_tables(*this));
+    std::thread([self = shared_from_this(), work = std::move(work), resume = std::move(resume),
+                 tables = std::move(tables)]() mutable {
         {
+            SQLHelper::LoadedTablesScope scope(std::move(tables));
             std::shared_lock<std::shared_mutex> gate(self->session_gate_);
             work();
         }
@@ -610,7 +616,8 @@ void DriverModel::execute_query(const std::string& query, ResultCallback done)
                          if (done)
                              done(result);
                      });
-                 });
+                 },
+                 true);
 }
 
 void DriverModel::execute_query_stream(const ResultPtr& result, const std::string& query,
@@ -640,7 +647,8 @@ void DriverModel::execute_query_stream(const ResultPtr& result, const std::strin
                          if (done)
                              done();
                      });
-                 });
+                 },
+                 true);
 }
 
 } // namespace Ostrel::Models

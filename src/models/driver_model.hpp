@@ -401,7 +401,10 @@ private:
     const std::string& db_driver() const;
     // Runs `work` on a new thread holding the facade, then `resume` on the
     // main loop; begin_database_task first.
-    void start_worker(std::function<void()> work, std::function<void()> resume);
+    // Runs `work` on a new worker thread, then `resume` on the main loop.
+    // With `binds_results`, the worker gets a copy of the loaded tables so
+    // the driver can bind the results it reads to their table.
+    void start_worker(std::function<void()> work, std::function<void()> resume, bool binds_results = false);
     // Worker pattern for operations whose result is one SQLResult.
     void run_result_operation(
         std::function<ResultPtr(const std::shared_ptr<SQLProtocol>&,

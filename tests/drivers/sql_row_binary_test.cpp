@@ -1,6 +1,9 @@
 #include "drivers/sql_row.hpp"
+#include "drivers/sql_row_builder.hpp"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace {
 
@@ -8,9 +11,17 @@ using namespace Ostrel;
 using Text = std::optional<std::string>;
 
 // A row with a MySQL binary cell in escaped form (0), one in hex form (1), a
-// plain text cell (2) and a DuckDB BLOB cell in hex form (3).
-class SQLRowBinaryTest : public ::testing::Test {
+// plain text cell (2) and a DuckDB BLOB cell in hex form (3); built from
+// field objects, or by SQLRowBuilder (the cells become objects on first use).
+class SQLRowBinaryTest : public ::testing::TestWithParam<bool> {
 protected:
+    // A cell's field object, looked up when used.
+    struct Cell {
+        const SQLRowBinaryTest* test;
+        uint32_t key;
+        SQLField* operator->() const { return test->row->field(key).get(); }
+    };
+
     void SetUp() override
     {
         cols = std::make_shared<SQLColumnList>();
@@ -20,29 +31,36 @@ protected:
         (*cols)[0]->mysql_binary = true;
         (*cols)[1]->mysql_binary = true;
         (*cols)[3]->duckdb_blob = true;
-        row = SQLRow::create();
-        row->cols = cols;
-        escaped = add(0, "AB", SQL_FIELD_TYPE_ESCAPED, true);
-        hex = add(1, "4142", SQL_FIELD_TYPE_HEX, true);
-        text = add(2, "plain", SQL_FIELD_TYPE_TEXT, false);
-        blob = add(3, "00FF", SQL_FIELD_TYPE_HEX, false);
-    }
-
-    std::shared_ptr<SQLField> add(uint32_t key, const char* value, SQLFieldType type, bool binary)
-    {
-        auto field = SQLField::create(value);
-        field->type = type;
-        field->mysql_binary = binary;
-        row->fields.set(key, field);
-        return field;
+        const std::tuple<const char*, SQLFieldType, bool> cells[] = {
+            {"AB", SQL_FIELD_TYPE_ESCAPED, true},
+            {"4142", SQL_FIELD_TYPE_HEX, true},
+            {"plain", SQL_FIELD_TYPE_TEXT, false},
+            {"00FF", SQL_FIELD_TYPE_HEX, false},
+        };
+        if (GetParam()) {
+            SQLRowBuilder builder(cols);
+            for (const auto& [value, type, binary] : cells)
+                builder.add_text(value, type, binary);
+            row = builder.finish_row();
+        } else {
+            row = SQLRow::create();
+            row->cols = cols;
+            uint32_t key = 0;
+            for (const auto& [value, type, binary] : cells) {
+                auto field = SQLField::create(value);
+                field->type = type;
+                field->mysql_binary = binary;
+                row->fields.set(key++, field);
+            }
+        }
     }
 
     std::shared_ptr<SQLColumnList> cols;
     std::shared_ptr<SQLRow> row;
-    std::shared_ptr<SQLField> escaped, hex, text, blob;
+    Cell escaped{this, 0}, hex{this, 1}, text{this, 2}, blob{this, 3};
 };
 
-TEST_F(SQLRowBinaryTest, SameBytesInAnotherFormAreAChange)
+TEST_P(SQLRowBinaryTest, SameBytesInAnotherFormAreAChange)
 {
     row->update_binary_hex(0, "4142");
     EXPECT_TRUE(row->is_modified_field(0));
@@ -62,7 +80,7 @@ TEST_F(SQLRowBinaryTest, SameBytesInAnotherFormAreAChange)
     EXPECT_EQ(escaped->data, Text("4142"));
 }
 
-TEST_F(SQLRowBinaryTest, BinaryTextAcceptsLiteralsAndFallsBackToBytes)
+TEST_P(SQLRowBinaryTest, BinaryTextAcceptsLiteralsAndFallsBackToBytes)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"X'4142'", "4142"},
@@ -82,7 +100,7 @@ TEST_F(SQLRowBinaryTest, BinaryTextAcceptsLiteralsAndFallsBackToBytes)
     EXPECT_FALSE(row->binary_hex(1).has_value());
 }
 
-TEST_F(SQLRowBinaryTest, PlainEditOfEscapedCellKeepsEscapedForm)
+TEST_P(SQLRowBinaryTest, PlainEditOfEscapedCellKeepsEscapedForm)
 {
     row->update(0, "a\\0");
     EXPECT_EQ(row->binary_hex(0), Text("6100"));
@@ -97,7 +115,7 @@ TEST_F(SQLRowBinaryTest, PlainEditOfEscapedCellKeepsEscapedForm)
     EXPECT_EQ(row->original_binary_sql(0), Text("X'4142'"));
 }
 
-TEST_F(SQLRowBinaryTest, HexTests)
+TEST_P(SQLRowBinaryTest, HexTests)
 {
     EXPECT_TRUE(row->is_hex(1));
     EXPECT_FALSE(row->is_hex(0));
@@ -115,7 +133,7 @@ TEST_F(SQLRowBinaryTest, HexTests)
     EXPECT_FALSE(row->last_is_hex(9));
 }
 
-TEST_F(SQLRowBinaryTest, BinarySqlOnlyForMysqlBinaryFields)
+TEST_P(SQLRowBinaryTest, BinarySqlOnlyForMysqlBinaryFields)
 {
     EXPECT_EQ(row->binary_sql(1), Text("X'4142'"));
     EXPECT_FALSE(row->binary_sql(2).has_value());
@@ -125,7 +143,7 @@ TEST_F(SQLRowBinaryTest, BinarySqlOnlyForMysqlBinaryFields)
     EXPECT_FALSE(row->original_binary_sql(9).has_value());
 }
 
-TEST_F(SQLRowBinaryTest, DuckdbBlobFlagComesFromColumnIndex)
+TEST_P(SQLRowBinaryTest, DuckdbBlobFlagComesFromColumnIndex)
 {
     EXPECT_TRUE(row->is_duckdb_blob(3));
     EXPECT_FALSE(row->is_duckdb_blob(1));
@@ -133,7 +151,7 @@ TEST_F(SQLRowBinaryTest, DuckdbBlobFlagComesFromColumnIndex)
     EXPECT_FALSE(SQLRow::create()->is_duckdb_blob(3));
 }
 
-TEST_F(SQLRowBinaryTest, ExportRaw)
+TEST_P(SQLRowBinaryTest, ExportRaw)
 {
     struct Case {
         const char* stored_hex;
@@ -165,7 +183,7 @@ TEST_F(SQLRowBinaryTest, ExportRaw)
     EXPECT_FALSE(row->export_raw(9, false).has_value());
 }
 
-TEST_F(SQLRowBinaryTest, ExtraDocumentFields)
+TEST_P(SQLRowBinaryTest, ExtraDocumentFields)
 {
     EXPECT_FALSE(row->doc_extra_field("tag"));
     const uint32_t first = row->add_doc_extra_field("tag");
@@ -189,5 +207,8 @@ TEST_F(SQLRowBinaryTest, ExtraDocumentFields)
     EXPECT_EQ(row->field(second)->data, Text("\"x\""));
     EXPECT_EQ(row->field(second)->doc_key(), Text("note"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Storage, SQLRowBinaryTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Compact" : "Objects"; });
 
 } // namespace

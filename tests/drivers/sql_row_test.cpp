@@ -1,4 +1,5 @@
 #include "drivers/sql_row.hpp"
+#include "drivers/sql_row_builder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,10 @@ using namespace Ostrel;
 using Text = std::optional<std::string>;
 
 // A loaded row of table "t": id, name, name (a second column with the same
-// label from another table) and a read-only computed column.
-class SQLRowTest : public ::testing::Test {
+// label from another table) and a read-only computed column. Every case runs
+// on rows holding field objects and on rows from SQLRowBuilder, which keeps
+// stored values compactly until a cell is used as an object.
+class SQLRowTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
@@ -25,6 +28,16 @@ protected:
 
     std::shared_ptr<SQLRow> load(const std::vector<Text>& values) const
     {
+        if (GetParam()) {
+            SQLRowBuilder builder(cols);
+            for (const auto& value : values) {
+                if (value)
+                    builder.add_text(*value);
+                else
+                    builder.add_null();
+            }
+            return builder.finish_row();
+        }
         auto loaded = SQLRow::create();
         loaded->cols = cols;
         for (size_t i = 0; i < values.size(); ++i) {
@@ -37,7 +50,7 @@ protected:
     std::shared_ptr<SQLRow> row;
 };
 
-TEST_F(SQLRowTest, NewRowIsEmpty)
+TEST_P(SQLRowTest, NewRowIsEmpty)
 {
     auto empty = SQLRow::create();
     EXPECT_TRUE(empty->fields.empty());
@@ -51,7 +64,7 @@ TEST_F(SQLRowTest, NewRowIsEmpty)
     EXPECT_FALSE(empty->is_modified());
 }
 
-TEST_F(SQLRowTest, CreateEmptyRowSharesColumnsAndMarksBinaryFields)
+TEST_P(SQLRowTest, CreateEmptyRowSharesColumnsAndMarksBinaryFields)
 {
     (*cols)[2]->mysql_binary = true;
     auto fresh = SQLRow::create_empty_row(cols);
@@ -70,7 +83,7 @@ TEST_F(SQLRowTest, CreateEmptyRowSharesColumnsAndMarksBinaryFields)
     EXPECT_FALSE(SQLRow::create_empty_row(nullptr));
 }
 
-TEST_F(SQLRowTest, UpdateComparesWithStoredValue)
+TEST_P(SQLRowTest, UpdateComparesWithStoredValue)
 {
     row->update(1, "alice");
     EXPECT_FALSE(row->is_modified_field(1));
@@ -94,7 +107,7 @@ TEST_F(SQLRowTest, UpdateComparesWithStoredValue)
     EXPECT_FALSE(row->is_modified_field(3));
 }
 
-TEST_F(SQLRowTest, UpdateCreatesMissingFieldAndDropsConstant)
+TEST_P(SQLRowTest, UpdateCreatesMissingFieldAndDropsConstant)
 {
     row->update(9, "x");
     ASSERT_TRUE(row->field(9));
@@ -111,7 +124,7 @@ TEST_F(SQLRowTest, UpdateCreatesMissingFieldAndDropsConstant)
     EXPECT_EQ(row->fields.size(), 5u);
 }
 
-TEST_F(SQLRowTest, ConstantIsAlwaysAChange)
+TEST_P(SQLRowTest, ConstantIsAlwaysAChange)
 {
     row->update(1, "bob");
     row->update_constant(1, "alice");
@@ -126,7 +139,7 @@ TEST_F(SQLRowTest, ConstantIsAlwaysAChange)
     EXPECT_FALSE(row->is_modified());
 }
 
-TEST_F(SQLRowTest, NameLookupsTakeFirstColumnAndSetDataTakesAll)
+TEST_P(SQLRowTest, NameLookupsTakeFirstColumnAndSetDataTakesAll)
 {
     EXPECT_EQ(row->raw_name("name"), Text("alice"));
     EXPECT_FALSE(row->raw_name("Name").has_value());
@@ -148,7 +161,7 @@ TEST_F(SQLRowTest, NameLookupsTakeFirstColumnAndSetDataTakesAll)
     EXPECT_FALSE(row->field(2)->touched);
 }
 
-TEST_F(SQLRowTest, ModifiedIgnoresMarksButCountsPlacement)
+TEST_P(SQLRowTest, ModifiedIgnoresMarksButCountsPlacement)
 {
     row->will_delete = true;
     row->will_insert = true;
@@ -162,7 +175,7 @@ TEST_F(SQLRowTest, ModifiedIgnoresMarksButCountsPlacement)
     EXPECT_FALSE(row->is_modified());
 }
 
-TEST_F(SQLRowTest, JsonEditsFollowKindRules)
+TEST_P(SQLRowTest, JsonEditsFollowKindRules)
 {
     auto doc = SQLRow::create();
     auto null_key = SQLField::create(std::nullopt);
@@ -199,7 +212,7 @@ TEST_F(SQLRowTest, JsonEditsFollowKindRules)
     EXPECT_FALSE(row->is_modified_field(1));
 }
 
-TEST_F(SQLRowTest, ApprovePromotesStagedState)
+TEST_P(SQLRowTest, ApprovePromotesStagedState)
 {
     auto doc = SQLRow::create();
     auto removed = SQLField::create("1");
@@ -232,7 +245,7 @@ TEST_F(SQLRowTest, ApprovePromotesStagedState)
     }
 }
 
-TEST_F(SQLRowTest, ApproveToNullKeepsType)
+TEST_P(SQLRowTest, ApproveToNullKeepsType)
 {
     auto field = row->field(1);
     field->type = SQL_FIELD_TYPE_ESCAPED;
@@ -243,7 +256,7 @@ TEST_F(SQLRowTest, ApproveToNullKeepsType)
     EXPECT_EQ(field->type, SQL_FIELD_TYPE_ESCAPED);
 }
 
-TEST_F(SQLRowTest, DiscardKeepsStoredValues)
+TEST_P(SQLRowTest, DiscardKeepsStoredValues)
 {
     row->update(0, "2");
     row->update_constant(1, "NOW()");
@@ -257,7 +270,7 @@ TEST_F(SQLRowTest, DiscardKeepsStoredValues)
     EXPECT_FALSE(row->field(0)->touched);
 }
 
-TEST_F(SQLRowTest, SourceFieldByIdentityThenBySource)
+TEST_P(SQLRowTest, SourceFieldByIdentityThenBySource)
 {
     EXPECT_EQ(row->source_field((*cols)[1]), row->field(1));
 
@@ -275,7 +288,7 @@ TEST_F(SQLRowTest, SourceFieldByIdentityThenBySource)
     EXPECT_EQ(row->source_field(same_index), row->field(0));
 }
 
-TEST_F(SQLRowTest, CompareUsesStoredKeyValues)
+TEST_P(SQLRowTest, CompareUsesStoredKeyValues)
 {
     auto same = load({"1", "zed", "x", std::nullopt});
     auto different = load({"2", "alice", "other", std::nullopt});
@@ -296,7 +309,7 @@ TEST_F(SQLRowTest, CompareUsesStoredKeyValues)
     EXPECT_FALSE(row->compare(nullptr, id_key));
 }
 
-TEST_F(SQLRowTest, PrimaryColumns)
+TEST_P(SQLRowTest, PrimaryColumns)
 {
     EXPECT_EQ(row->primary({}), cols);
     (*cols)[0]->org_name = "calc_src";
@@ -309,7 +322,7 @@ TEST_F(SQLRowTest, PrimaryColumns)
     EXPECT_TRUE(SQLRow::create()->primary({})->empty());
 }
 
-TEST_F(SQLRowTest, ColumnChangesInIndexOrderWithoutExtraFields)
+TEST_P(SQLRowTest, ColumnChangesInIndexOrderWithoutExtraFields)
 {
     // Columns listed out of index order.
     auto shuffled = std::make_shared<SQLColumnList>(SQLColumnList{(*cols)[2], (*cols)[0], (*cols)[1]});
@@ -325,7 +338,7 @@ TEST_F(SQLRowTest, ColumnChangesInIndexOrderWithoutExtraFields)
     EXPECT_EQ(changes[1]->index, 2);
 }
 
-TEST_F(SQLRowTest, RestoreMergeOverwritesTarget)
+TEST_P(SQLRowTest, RestoreMergeOverwritesTarget)
 {
     auto pending = load({"1", "alice", "other", std::nullopt});
     pending->update(1, "from pending");
@@ -350,7 +363,7 @@ TEST_F(SQLRowTest, RestoreMergeOverwritesTarget)
     EXPECT_TRUE(pending->is_modified_field(1));
 }
 
-TEST_F(SQLRowTest, TransferMergeKeepsNewerEditsAndEmptiesSource)
+TEST_P(SQLRowTest, TransferMergeKeepsNewerEditsAndEmptiesSource)
 {
     auto older = load({"1", "alice", "other", std::nullopt});
     older->update(0, "7");
@@ -381,7 +394,7 @@ TEST_F(SQLRowTest, TransferMergeKeepsNewerEditsAndEmptiesSource)
     EXPECT_FALSE(older2->is_modified_field(1));
 }
 
-TEST_F(SQLRowTest, MergeIntoSelfCountsButChangesNothing)
+TEST_P(SQLRowTest, MergeIntoSelfCountsButChangesNothing)
 {
     row->update(1, "bob");
     row->will_delete = true;
@@ -400,7 +413,7 @@ TEST_F(SQLRowTest, MergeIntoSelfCountsButChangesNothing)
     EXPECT_EQ(row->merge(nullptr, SQL_ROW_MERGE_MODE_RESTORE), 0);
 }
 
-TEST_F(SQLRowTest, ClearTouches)
+TEST_P(SQLRowTest, ClearTouches)
 {
     row->update(0, "1");
     row->update(1, "x");
@@ -449,3 +462,6 @@ TEST(SQLRowEnumTest, Nicks)
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Storage, SQLRowTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Compact" : "Objects"; });

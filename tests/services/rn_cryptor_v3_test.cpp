@@ -16,7 +16,7 @@ using Bytes = RNCryptorV3::Bytes;
 
 // The published vector files of the format, copied next to this test.
 std::filesystem::path vector_file(const char* name) {
-    return std::filesystem::path(__FILE__).parent_path() / "data" / "rncryptor-v3" / name;
+    return std::filesystem::path(OSTREL_TESTS_SOURCE_DIR) / "services" / "data" / "rncryptor-v3" / name;
 }
 
 using Vector = std::map<std::string, std::string>;

@@ -134,6 +134,9 @@ TEST_F(SQLiteConnectionService, OpenListQueryStreamAndCommit)
     EXPECT_EQ(streamed, 3);
     ASSERT_EQ(result->rows->size(), 3u);
     EXPECT_EQ(result->rows->at(1)->raw(0), "cake");
+    // Read on a worker thread, the result is still bound to its table.
+    ASSERT_TRUE(result->item);
+    EXPECT_EQ(result->item->name, "orders");
 
     // A staged edit committed to the file.
     auto orders = facade->find_item_named("orders");

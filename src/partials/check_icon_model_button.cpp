@@ -1,0 +1,38 @@
+#include "partials/check_icon_model_button.hpp"
+
+#include "partials/model_button.hpp"
+
+namespace Ostrel::Partials {
+
+CheckIconModelButton::CheckIconModelButton(const std::string& icon_name, const std::string& title)
+    : Glib::ObjectBase("OstrelCheckIconModelButton")
+    , accel_(create_accel_label())
+    , button_(Gtk::manage(new Gtk::ModelButton()))
+    , check_(Gtk::manage(new Gtk::Image()))
+    , icon_(Gtk::manage(new Gtk::Image()))
+    , label_(Gtk::manage(new Gtk::Label(title)))
+{
+    check_->set_from_icon_name("", Gtk::ICON_SIZE_BUTTON);
+    icon_->set_from_icon_name(icon_name, Gtk::ICON_SIZE_BUTTON);
+    label_->set_halign(Gtk::ALIGN_START);
+    add(*button_);
+    // The box spans the row, so that the shortcut sits at its right edge.
+    pack_menu_row(*button_, {check_, icon_, label_}, *accel_, true);
+}
+
+void CheckIconModelButton::set_image(const std::string& icon_name)
+{
+    icon_->property_icon_name() = icon_name;
+}
+
+void CheckIconModelButton::show_check()
+{
+    check_->property_icon_name() = "zv-check-symbolic";
+}
+
+void CheckIconModelButton::hide_check()
+{
+    check_->property_icon_name() = "";
+}
+
+} // namespace Ostrel::Partials
