@@ -593,13 +593,16 @@ void SettingService::preload_store_files(const std::string& dir)
     std::lock_guard<std::mutex> lock(preparsed_mutex);
     preparsed_files = std::async(std::launch::async, [folder] {
         std::vector<PreparsedFile> files;
+        // Plain GLib only: the C++ bindings are not yet set up on the main
+        // thread while this runs.
         for (const char* name : {connections_file, groups_file}) {
-            PreparsedFile file;
-            try {
-                file.text = read_text_file(folder + name);
-            } catch (const Glib::Error&) {
+            gchar* data = nullptr;
+            gsize length = 0;
+            if (!g_file_get_contents((folder + name).c_str(), &data, &length, nullptr))
                 continue;
-            }
+            PreparsedFile file;
+            file.text.assign(data, length);
+            g_free(data);
             if (file.text.empty())
                 continue;
             file.parser = JsonGlib::parse(file.text, &file.error);
