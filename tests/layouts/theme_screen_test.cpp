@@ -3,6 +3,10 @@
 #include "services/ui/theme_screen.hpp"
 
 #include "globals.hpp"
+#include "models/setting_model.hpp"
+#include "services/color_scheme_service.hpp"
+#include "services/theme_catalog.hpp"
+#include "services/theme_service.hpp"
 #include "support/ui_env.hpp"
 #include "ui_utils.hpp"
 
@@ -42,6 +46,38 @@ TEST(ProgramLook, FixedStyleSheetParsesWithoutErrors)
         });
     EXPECT_NO_THROW(provider->load_from_resource(std::string(resource_base_path) + "/gtk-style.css"));
     EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// Every shipped theme's palette style sheet, fonts included, is one GTK reads
+// without complaint.
+TEST(ProgramLook, PaletteStyleSheetsOfTheShippedThemesParse)
+{
+    OSTREL_REQUIRE_DISPLAY();
+    ThemeScreen::install_process_hooks();
+    auto settings = Models::SettingModel::create();
+    settings->set_sidebar_font_family(std::string("Sans"));
+    settings->set_sidebar_font_size(11);
+    settings->set_console_font_family(std::string("Monospace"));
+    settings->set_console_font_face(std::string("Bold Italic"));
+    settings->set_console_font_size(10);
+    std::vector<std::string> ids = {"Light", "Dark"};
+    for (const char* id : Services::ThemeCatalog::BUILT_IN_IDS)
+        ids.emplace_back(id);
+    for (const auto& id : ids) {
+        const std::string css = Services::ThemeService::build_palette_css(*settings, id);
+        auto provider = Gtk::CssProvider::create();
+        std::vector<std::string> errors;
+        provider->signal_parsing_error().connect(
+            [&](const Glib::RefPtr<const Gtk::CssSection>& section, const Glib::Error& error) {
+                errors.push_back("line " + std::to_string(section->get_start_line() + 1) + ": " + error.what());
+            });
+        EXPECT_NO_THROW(provider->load_from_data(css)) << id;
+        EXPECT_TRUE(errors.empty()) << id << ": " << errors.front();
+        EXPECT_NE(css.find("#sql-consoleview { font-family: \"Monospace\";"), std::string::npos) << css;
+    }
+    Services::ThemeService::set_font_css_converter(nullptr);
+    Services::ColorSchemeService::set_search_path_hook(nullptr);
+    Services::ColorSchemeService::set_rescan_hook(nullptr);
 }
 
 TEST(ProgramLook, OwnIconsResolveByNameAtTheAskedSize)
