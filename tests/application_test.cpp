@@ -214,6 +214,21 @@ TEST(ProgramStartUp, WindowCarriesTheProgramIcon)
     EXPECT_EQ(icon.rfind("_NET_WM_ICON(CARDINAL) = ", 0), 0u) << icon;
 }
 
+// The database clients' libraries (and the chains they pull in) are loaded
+// when a connection first needs them, not by every start.
+TEST(ProgramStartUp, ClientLibrariesAreLoadedOnlyWhenNeeded)
+{
+    OSTREL_REQUIRE_ENV(display, "DISPLAY");
+    std::string maps;
+    const ProgramRun run = run_program({}, {}, [&](GPid pid) {
+        maps = Ostrel::Test::read_file("/proc/" + std::to_string(pid) + "/maps");
+    });
+    EXPECT_TRUE(run.shown);
+    ASSERT_NE(maps.find("libgtk-3.so"), std::string::npos);
+    for (const char* library : {"libpq.so", "libssh.so", "libsoup-2.4.so", "libkrb5.so", "libldap"})
+        EXPECT_EQ(maps.find(library), std::string::npos) << library;
+}
+
 // What a launch that should open no window did: its exit status (or -1
 // when it did not end within ten seconds) and its output.
 struct WindowlessRun {
