@@ -9,8 +9,10 @@
 # a stand-in for every function it exports: the first call of any of them
 # loads the library (dlopen) and looks the function up (dlsym); later calls
 # jump straight to it. The stand-ins are generated at configure time from
-# the library's dynamic symbol table. Data symbols of the library have no
-# stand-in: code must not use them (the link fails if it does).
+# the library's dynamic symbol table. The stand-ins are hidden: they serve the
+# program's own code and never stand in for the library towards other
+# libraries. Data symbols of the library have no stand-in: code must not use
+# them (the link fails if it does).
 #
 # x86-64 only (the jump stubs are assembly); elsewhere the library is linked
 # as usual.
@@ -63,7 +65,7 @@ function(ostrel_lazy_library)
   set(index 0)
   foreach(function ${functions})
     math(EXPR offset "${index} * 8")
-    string(APPEND asm "\t.globl ${function}\n\t.type ${function},@function\n${function}:\n"
+    string(APPEND asm "\t.globl ${function}\n\t.hidden ${function}\n\t.type ${function},@function\n${function}:\n"
                       "\tjmp *${prefix}_slots+${offset}(%rip)\n"
                       "${prefix}_thunk_${index}:\n\tmovl $${index}, %r11d\n\tjmp ${prefix}_common\n")
     string(APPEND names "    \"${function}\",\n")
@@ -91,13 +93,15 @@ function(ostrel_lazy_library)
     "${prefix}_slots:\n${slots}\n\t.section .note.GNU-stack,\"\",@progbits\n")
 
   string(CONCAT c "/* Generated from ${library_file}; do not edit. */\n"
-        "void* ostrel_lazy_resolve(const char* soname, void** handle, const char* const* names, void** slots,\n"
-        "                          unsigned index);\n"
+        "#include <pthread.h>\n"
+        "void* ostrel_lazy_resolve(const char* soname, void** handle, pthread_mutex_t* lock,\n"
+        "                          const char* const* names, void** slots, unsigned index);\n"
         "extern void* ${prefix}_slots[];\n"
         "static const char* const names[] = {\n${names}};\n"
         "static void* handle;\n"
-        "void* ${prefix}_resolve(unsigned index)\n{\n"
-        "    return ostrel_lazy_resolve(\"${soname}\", &handle, names, ${prefix}_slots, index);\n}\n")
+        "static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;\n"
+        "__attribute__((visibility(\"hidden\"))) void* ${prefix}_resolve(unsigned index)\n{\n"
+        "    return ostrel_lazy_resolve(\"${soname}\", &handle, &lock, names, ${prefix}_slots, index);\n}\n")
 
   set(asm_file ${CMAKE_CURRENT_BINARY_DIR}/${prefix}_stubs.S)
   set(c_file ${CMAKE_CURRENT_BINARY_DIR}/${prefix}_names.c)
