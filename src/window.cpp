@@ -4,6 +4,10 @@
 #include "drivers/sql_helper_generate.hpp"
 #include "globals.hpp"
 #include "layouts/bell_notice_board.hpp"
+#include "layouts/main_tab_view.hpp"
+#include "layouts/query_view.hpp"
+#include "layouts/workspace.hpp"
+#include "layouts/workspace_tab_view.hpp"
 #include "layouts/safe_mode_confirm_dialog.hpp"
 #include "logger.hpp"
 #include "models/connection_model.hpp"
@@ -24,204 +28,12 @@ namespace Ostrel {
 
 namespace {
 
-// What background tasks hold of a workspace.
-class WorkspaceBellHandle : public Services::BellWorkspace {
-public:
-    explicit WorkspaceBellHandle(Window& window) : window_(window) {}
-
-    // The toasts of finished tasks belong to the notice layer; until it is
-    // installed the task list alone reports them.
-    bool deliver_notice(const std::shared_ptr<Services::BellTask>&) override { return false; }
-    sigc::connection connect_window_destroyed(const sigc::slot<void()>& slot) override
-    {
-        return window_.signal_hide().connect(slot);
-    }
-
-private:
-    Window& window_;
-};
-
 std::shared_ptr<Services::SettingService> settings_service()
 {
     return Services::SettingService::instance();
 }
 
 } // namespace
-
-// ---- Workspace ---------------------------------------------------------------
-
-Workspace::Workspace(Window& window)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL)
-    , window_(window)
-    , placeholder_("No connection is open in this tab.")
-    , working_area_(Gtk::ORIENTATION_VERTICAL)
-    , bell_workspace_(std::make_shared<WorkspaceBellHandle>(window))
-{
-    connection_service = Services::ConnectionService::create(this, false);
-    placeholder_.get_style_context()->add_class("dim-label");
-    main_stack.add(placeholder_, "connections");
-    main_stack.add(working_area_, "tab_view");
-    main_stack.set_visible_child("connections");
-    pack_start(main_stack, true, true);
-}
-
-Workspace::~Workspace()
-{
-    life_.reset();
-    if (connection_service && !connection_service->is_shutdown)
-        connection_service->shutdown();
-}
-
-void Workspace::init_connection(const std::shared_ptr<Models::ConnectionModel>& conn,
-                                const std::optional<std::string>& database)
-{
-    if (!conn || !connection_service)
-        return;
-    main_stack.set_visible_child("tab_view");
-    connection_service->open(conn, database);
-    window_.update_title();
-}
-
-void Workspace::request_reconnect()
-{
-    auto service = connection_service;
-    std::weak_ptr<void> alive = life_;
-    window_.confirm_stop_tasks(this, OSTREL_TASK_STOP_ACTION_RECONNECT, [service, alive] {
-        if (alive.expired() || !service)
-            return;
-        auto driver = service->get_driver();
-        if (driver && driver->conn)
-            service->open(driver->conn, std::nullopt);
-    });
-}
-
-void Workspace::update_title()
-{
-    window_.update_title();
-}
-
-void Workspace::connection_ready(SQLDriverStatus)
-{
-    window_.update_title();
-}
-
-void Workspace::show_error(const std::string& message)
-{
-    window_.show_error_message(message);
-}
-
-void Workspace::refresh_change_actions()
-{
-    window_.headerbar.update_change_actions();
-}
-
-bool Workspace::show_nothing_saved(const std::string& details, bool offer_row_identity)
-{
-    Gtk::MessageDialog dialog(window_, "Nothing was saved", false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_NONE, true);
-    dialog.set_secondary_text(details);
-    dialog.add_button("OK", Gtk::RESPONSE_CANCEL);
-    if (offer_row_identity)
-        dialog.add_button("Save Again with Row Identity", Gtk::RESPONSE_ACCEPT);
-    return dialog.run() == Gtk::RESPONSE_ACCEPT;
-}
-
-// ---- Tab view ----------------------------------------------------------------
-
-WorkspaceTabView::WorkspaceTabView(Window& window) : window_(window)
-{
-    set_scrollable(true);
-    signal_switch_page().connect(sigc::mem_fun(*this, &WorkspaceTabView::on_page_switched));
-    add_workspace();
-}
-
-Workspace* WorkspaceTabView::add_workspace()
-{
-    auto* workspace = Gtk::manage(new Workspace(window_));
-    workspace->show_all();
-    const int page = append_page(*workspace, "New...");
-    update_tabs_visible();
-    set_current_page(page);
-    return workspace;
-}
-
-Workspace* WorkspaceTabView::get_current_workspace() const
-{
-    const int page = get_current_page();
-    if (page < 0)
-        return nullptr;
-    return dynamic_cast<Workspace*>(const_cast<WorkspaceTabView*>(this)->get_nth_page(page));
-}
-
-std::vector<Workspace*> WorkspaceTabView::get_workspaces() const
-{
-    std::vector<Workspace*> workspaces;
-    auto* self = const_cast<WorkspaceTabView*>(this);
-    for (int i = 0; i < get_n_pages(); ++i) {
-        if (auto* workspace = dynamic_cast<Workspace*>(self->get_nth_page(i)))
-            workspaces.push_back(workspace);
-    }
-    return workspaces;
-}
-
-void WorkspaceTabView::select_workspace(Workspace* workspace)
-{
-    const int page = workspace ? page_num(*workspace) : -1;
-    if (page >= 0 && page != get_current_page())
-        set_current_page(page);
-}
-
-void WorkspaceTabView::next_workspace()
-{
-    const int count = get_n_pages();
-    if (count > 1)
-        set_current_page((get_current_page() + 1) % count);
-}
-
-void WorkspaceTabView::previous_workspace()
-{
-    const int count = get_n_pages();
-    if (count > 1)
-        set_current_page((get_current_page() + count - 1) % count);
-}
-
-void WorkspaceTabView::close_current_workspace()
-{
-    Workspace* workspace = get_current_workspace();
-    if (!workspace)
-        return;
-    std::weak_ptr<void> alive = workspace->life();
-    window_.confirm_stop_tasks(workspace, OSTREL_TASK_STOP_ACTION_CLOSE, [this, workspace, alive] {
-        if (!alive.expired())
-            remove_workspace(workspace);
-    });
-}
-
-void WorkspaceTabView::remove_workspace(Workspace* workspace)
-{
-    if (workspace->connection_service && !workspace->connection_service->is_shutdown)
-        workspace->connection_service->shutdown();
-    if (shown_ == workspace)
-        shown_ = nullptr;
-    remove_page(*workspace);
-    if (get_n_pages() == 0)
-        add_workspace();
-    update_tabs_visible();
-}
-
-void WorkspaceTabView::on_page_switched(Gtk::Widget* page, guint)
-{
-    auto* next = dynamic_cast<Workspace*>(page);
-    if (shown_ && shown_ != next)
-        switch_before_.emit(shown_);
-    shown_ = next;
-    if (next)
-        switch_after_.emit(next);
-}
-
-void WorkspaceTabView::update_tabs_visible()
-{
-    set_show_tabs(get_n_pages() > 1);
-}
 
 // ---- Header bar --------------------------------------------------------------
 
@@ -321,7 +133,7 @@ void Window::connect_actions_and_notices()
 {
     action_service = Services::ActionService::create(get_application(), this, settings_service());
     if (action_service) {
-        const auto on_workspaces = [this](void (WorkspaceTabView::*step)()) {
+        const auto on_workspaces = [this](void (Layouts::WorkspaceTabView::*step)()) {
             return [this, step] {
                 if (workspace_tab) {
                     (workspace_tab->*step)();
@@ -337,9 +149,10 @@ void Window::connect_actions_and_notices()
                 workspace_tab->select_workspace(workspace_tab->add_workspace());
             }
         });
-        action_service->set_handler("action_next_workspace", on_workspaces(&WorkspaceTabView::next_workspace));
+        action_service->set_handler("action_next_workspace", on_workspaces(&Layouts::WorkspaceTabView::next_workspace));
         action_service->set_handler("action_previous_workspace",
-                                    on_workspaces(&WorkspaceTabView::previous_workspace));
+                                    on_workspaces(&Layouts::WorkspaceTabView::previous_workspace));
+        connect_workspace_actions();
     }
 
     bell_board = Layouts::BellNoticeBoard::create(*this);
@@ -348,6 +161,81 @@ void Window::connect_actions_and_notices()
     if (const auto& bell = app_.bell_service()) {
         bell_board->connect_bell_service(*bell);
     }
+}
+
+void Window::connect_workspace_actions()
+{
+    // Each action reaches the current workspace, when there is one.
+    const auto with_workspace = [this](std::function<void(Layouts::Workspace&)> step) {
+        return [this, step] {
+            if (Layouts::Workspace* workspace = get_current_workspace())
+                step(*workspace);
+        };
+    };
+    using W = Layouts::Workspace;
+    action_service->set_handler("action_open_metrics_board", [this] { open_metrics_board(); });
+    action_service->set_handler("action_open_diagram", [this] { open_diagram(); });
+    action_service->set_handler("action_new_tab", with_workspace([](W& w) { w.new_editor_tab(); }));
+    action_service->set_handler("action_close_tab", [this] {
+        Layouts::Workspace* workspace = get_current_workspace();
+        if (workspace && workspace->tabs_count() > 0)
+            workspace->close_current_tab();
+        else
+            close_current_workspace();
+    });
+    action_service->set_handler("action_next_tab", with_workspace([](W& w) {
+                                    if (w.tabs_count() > 0)
+                                        w.next_tab();
+                                }));
+    action_service->set_handler("action_previous_tab", with_workspace([](W& w) {
+                                    if (w.tabs_count() > 0)
+                                        w.previous_tab();
+                                }));
+    action_service->set_handler("action_next_pane", with_workspace([](W& w) { w.tab_view->select_next_pane(); }));
+    action_service->set_handler("action_previous_pane",
+                                with_workspace([](W& w) { w.tab_view->select_previous_pane(); }));
+    action_service->set_handler("action_go_back", with_workspace([](W& w) { w.go_back(); }));
+    action_service->set_handler("action_go_forward", with_workspace([](W& w) { w.go_forward(); }));
+    action_service->set_handler("action_show_table_data", [this] { show_table_data(); });
+    action_service->set_handler("action_show_table_structure", [this] { show_table_structure(); });
+    action_service->set_handler("action_activate_search", with_workspace([](W& w) { w.activate_search(); }));
+    action_service->set_handler("action_toggle_right_sidebar",
+                                with_workspace([](W& w) { w.toggle_right_sidebar(); }));
+    action_service->set_handler("action_toggle_left_sidebar", with_workspace([](W& w) { w.toggle_left_sidebar(); }));
+    action_service->set_handler("action_discard", with_workspace([](W& w) {
+                                    if (w.connection_service)
+                                        w.connection_service->discard();
+                                }));
+    action_service->set_handler("action_save_query", with_workspace([](W& w) {
+                                    if (w.get_mapped())
+                                        w.save_current_query();
+                                }));
+    action_service->set_handler("action_search_in_database",
+                                with_workspace([](W& w) { w.show_database_search(); }));
+    action_service->set_handler("action_beautify_query", with_workspace([](W& w) { w.beautify_query(); }));
+    action_service->set_handler("action_uglify_query", with_workspace([](W& w) { w.uglify_query(); }));
+    action_service->set_handler("action_run_query", with_workspace([](W& w) { w.run_query(); }));
+    action_service->set_handler("action_run_all_queries", with_workspace([](W& w) {
+                                    auto driver = w.get_driver();
+                                    if (driver && driver->selected_schema)
+                                        w.tab_view->run_all_queries();
+                                }));
+    action_service->set_handler("action_toggle_comments",
+                                with_workspace([](W& w) { w.toggle_comments(COMMENT_TYPE_LINE); }));
+    action_service->set_handler("action_toggle_block_comments",
+                                with_workspace([](W& w) { w.toggle_comments(COMMENT_TYPE_BLOCK); }));
+    action_service->set_handler("action_escape", [this] { request_escape_.emit(); });
+    action_service->set_handler("action_logout", [this] {
+        Layouts::Workspace* workspace = get_current_workspace();
+        if (!workspace)
+            return;
+        auto service = workspace->connection_service;
+        std::weak_ptr<void> alive = workspace->life();
+        confirm_stop_tasks(workspace, OSTREL_TASK_STOP_ACTION_LOGOUT, [workspace, alive, service] {
+            if (!alive.expired())
+                workspace->close_connection();
+        });
+    });
 }
 
 void Window::build_ui()
@@ -378,7 +266,7 @@ void Window::build_ui()
     resize(width, height);
     set_border_width(0);
 
-    workspace_tab = Gtk::manage(new WorkspaceTabView(*this));
+    workspace_tab = Gtk::manage(new Layouts::WorkspaceTabView(*this));
     content_overlay_.add(*workspace_tab);
     notice_layer_.set_halign(Gtk::ALIGN_END);
     notice_layer_.set_valign(Gtk::ALIGN_START);
@@ -389,8 +277,8 @@ void Window::build_ui()
     add(content_overlay_);
 
     workspace_tab->signal_switch_workspace_before().connect(
-        [this](Workspace* workspace) { switch_workspace_before_.emit(workspace); });
-    workspace_tab->signal_switch_workspace_after().connect([this](Workspace* workspace) {
+        [this](Layouts::Workspace* workspace) { switch_workspace_before_.emit(workspace); });
+    workspace_tab->signal_switch_workspace_after().connect([this](Layouts::Workspace* workspace) {
         switch_workspace_after_.emit(workspace);
         update_title();
     });
@@ -414,7 +302,7 @@ void Window::show_app()
 
 void Window::connect_from_url(const std::string& url)
 {
-    Workspace* workspace = get_current_workspace();
+    Layouts::Workspace* workspace = get_current_workspace();
     if (!workspace) {
         Logger::log_debug("No workspace available for connection\n");
         return;
@@ -456,7 +344,7 @@ void Window::update_setting()
     service->save_settings();
 }
 
-Workspace* Window::get_current_workspace() const
+Layouts::Workspace* Window::get_current_workspace() const
 {
     return workspace_tab ? workspace_tab->get_current_workspace() : nullptr;
 }
@@ -485,9 +373,33 @@ void Window::close_current_workspace()
         workspace_tab->close_current_workspace();
 }
 
+void Window::open_metrics_board()
+{
+    if (workspace_tab)
+        workspace_tab->open_metrics_board();
+}
+
+void Window::open_diagram()
+{
+    if (workspace_tab)
+        workspace_tab->open_diagram();
+}
+
+void Window::show_table_data()
+{
+    if (Layouts::Workspace* workspace = get_current_workspace())
+        workspace->show_table_data();
+}
+
+void Window::show_table_structure()
+{
+    if (Layouts::Workspace* workspace = get_current_workspace())
+        workspace->show_table_structure();
+}
+
 void Window::update_title()
 {
-    Workspace* workspace = get_current_workspace();
+    Layouts::Workspace* workspace = get_current_workspace();
     if (!workspace)
         return;
     auto driver = workspace->connection_service ? workspace->connection_service->get_driver() : nullptr;
@@ -523,7 +435,7 @@ bool Window::on_window_state_event(GdkEventWindowState* event)
 
 void Window::commit()
 {
-    Workspace* workspace = get_current_workspace();
+    Layouts::Workspace* workspace = get_current_workspace();
     if (!workspace || !workspace->connection_service)
         return;
     auto driver = workspace->connection_service->get_driver();
@@ -581,11 +493,11 @@ void Window::on_send_statements(const std::shared_ptr<const std::vector<std::str
 
 void Window::reload()
 {
-    if (Workspace* workspace = get_current_workspace())
+    if (Layouts::Workspace* workspace = get_current_workspace())
         reload_workspace(workspace);
 }
 
-void Window::reload_workspace(Workspace* workspace, Action done)
+void Window::reload_workspace(Layouts::Workspace* workspace, Action done)
 {
     if (!workspace || !workspace->connection_service) {
         g_warning("reload_workspace: no workspace");
@@ -731,7 +643,8 @@ void Window::close_now()
 {
     update_setting();
     if (workspace_tab) {
-        for (Workspace* workspace : workspace_tab->get_workspaces()) {
+        workspace_tab->close_metrics_board_windows();
+        for (Layouts::Workspace* workspace : workspace_tab->get_workspaces()) {
             if (workspace->connection_service && !workspace->connection_service->is_shutdown)
                 workspace->connection_service->shutdown();
         }
@@ -740,7 +653,7 @@ void Window::close_now()
     hide();
 }
 
-void Window::confirm_stop_tasks(Workspace* workspace, TaskStopAction action, Action proceed, Action cancelled,
+void Window::confirm_stop_tasks(Layouts::Workspace* workspace, TaskStopAction action, Action proceed, Action cancelled,
                                 const Glib::RefPtr<Gio::Cancellable>& cancellable,
                                 const std::shared_ptr<CloseOthersAnswers>& answers)
 {
@@ -748,7 +661,7 @@ void Window::confirm_stop_tasks(Workspace* workspace, TaskStopAction action, Act
                               action == OSTREL_TASK_STOP_ACTION_LOGOUT || action == OSTREL_TASK_STOP_ACTION_RECONNECT;
     std::vector<std::weak_ptr<void>> pending;
     if (checks_edits && workspace_tab) {
-        for (Workspace* candidate : workspace_tab->get_workspaces()) {
+        for (Layouts::Workspace* candidate : workspace_tab->get_workspaces()) {
             if (workspace && candidate != workspace)
                 continue;
             auto service = candidate->connection_service;
@@ -768,12 +681,12 @@ void Window::confirm_stop_tasks(Workspace* workspace, TaskStopAction action, Act
 
 // Asks about the staged changes of each workspace in turn, from `index` on;
 // every one must be agreed to before the chain goes on.
-void Window::confirm_pending_edits(std::vector<std::weak_ptr<void>> pending, std::size_t index, Workspace* workspace,
+void Window::confirm_pending_edits(std::vector<std::weak_ptr<void>> pending, std::size_t index, Layouts::Workspace* workspace,
                                    TaskStopAction action, Action proceed, Action cancelled,
                                    const Glib::RefPtr<Gio::Cancellable>& cancellable,
                                    const std::shared_ptr<CloseOthersAnswers>& answers)
 {
-    Workspace* candidate = nullptr;
+    Layouts::Workspace* candidate = nullptr;
     std::shared_ptr<Services::ConnectionService> service;
     std::shared_ptr<Models::DriverModel> driver;
     for (; index < pending.size(); ++index) {
@@ -781,7 +694,7 @@ void Window::confirm_pending_edits(std::vector<std::weak_ptr<void>> pending, std
         candidate = nullptr;
         if (pending[index].expired() || !workspace_tab)
             continue;
-        for (Workspace* open : workspace_tab->get_workspaces()) {
+        for (Layouts::Workspace* open : workspace_tab->get_workspaces()) {
             if (open->life().lock() == pending[index].lock())
                 candidate = open;
         }
@@ -818,17 +731,34 @@ void Window::confirm_pending_edits(std::vector<std::weak_ptr<void>> pending, std
         cancelled, cancellable);
 }
 
-// Query editors save their files themselves; until the query views exist
-// there is no unsaved query to ask about.
-void Window::confirm_saved_queries_and_tasks(Workspace* workspace, TaskStopAction action, Action proceed,
+// Unsaved query files: closing several workspaces asks about each unsaved
+// query tab and records a kept one in the answers; a single close, quit or
+// logout asks once whether to discard them.
+void Window::confirm_saved_queries_and_tasks(Layouts::Workspace* workspace, TaskStopAction action, Action proceed,
                                              Action cancelled, Glib::RefPtr<Gio::Cancellable> cancellable,
                                              std::shared_ptr<CloseOthersAnswers> answers)
 {
-    confirm_running_tasks(workspace, action, std::move(proceed), std::move(cancelled), std::move(cancellable),
-                          std::move(answers));
+    std::weak_ptr<void> alive = life_;
+    auto next = [this, alive, workspace, action, proceed, cancelled, cancellable, answers] {
+        if (!alive.expired())
+            confirm_running_tasks(workspace, action, proceed, cancelled, cancellable, answers);
+    };
+    if (action == OSTREL_TASK_STOP_ACTION_CLOSE && answers && workspace && workspace->tab_view &&
+        workspace->tab_view->has_unsaved_queries()) {
+        workspace_tab->select_workspace(workspace);
+        present();
+        workspace->tab_view->confirm_each_unsaved_query(answers, next);
+        return;
+    }
+    if (action == OSTREL_TASK_STOP_ACTION_CLOSE || action == OSTREL_TASK_STOP_ACTION_QUIT ||
+        action == OSTREL_TASK_STOP_ACTION_LOGOUT) {
+        if (Layouts::QueryView::confirm_discard_unsaved(*this, workspace, cancellable, next, cancelled))
+            return;
+    }
+    next();
 }
 
-bool Window::stops_scheduled_runs(Workspace* workspace, TaskStopAction action) const
+bool Window::stops_scheduled_runs(Layouts::Workspace* workspace, TaskStopAction action) const
 {
     if (!TaskScheduler::shared()->is_busy())
         return false;
@@ -840,14 +770,14 @@ bool Window::stops_scheduled_runs(Workspace* workspace, TaskStopAction action) c
     return false;
 }
 
-void Window::confirm_running_tasks(Workspace* workspace, TaskStopAction action, Action proceed, Action cancelled,
+void Window::confirm_running_tasks(Layouts::Workspace* workspace, TaskStopAction action, Action proceed, Action cancelled,
                                    Glib::RefPtr<Gio::Cancellable> cancellable,
                                    std::shared_ptr<CloseOthersAnswers> answers)
 {
     std::vector<std::shared_ptr<Services::BellTask>> affected;
     bool uses_this_connection = workspace != nullptr;
-    const auto workspaces = workspace_tab ? workspace_tab->get_workspaces() : std::vector<Workspace*>{};
-    Workspace* current = get_current_workspace();
+    const auto workspaces = workspace_tab ? workspace_tab->get_workspaces() : std::vector<Layouts::Workspace*>{};
+    Layouts::Workspace* current = get_current_workspace();
     if (auto bell = app_.bell_service()) {
         for (const auto& task : bell->get_running()) {
             if (action != OSTREL_TASK_STOP_ACTION_CLOSE && action != OSTREL_TASK_STOP_ACTION_QUIT &&
@@ -857,7 +787,7 @@ void Window::confirm_running_tasks(Workspace* workspace, TaskStopAction action, 
             if (!owner)
                 continue;
             auto it = std::find_if(workspaces.begin(), workspaces.end(),
-                                   [&](Workspace* candidate) { return candidate->bell_workspace() == owner; });
+                                   [&](Layouts::Workspace* candidate) { return candidate->bell_workspace() == owner; });
             if (it == workspaces.end() || (workspace && *it != workspace))
                 continue;
             affected.push_back(task);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "models/workspace_host.hpp"
 #include "services/bell_service.hpp"
 
 #include <gtkmm.h>
@@ -15,7 +14,9 @@ namespace Ostrel {
 
 namespace Layouts {
 class BellNoticeBoard;
-}
+class Workspace;
+class WorkspaceTabView;
+} // namespace Layouts
 
 namespace Models {
 class ConnectionModel;
@@ -48,90 +49,6 @@ class CloseOthersAnswers {
 public:
     std::vector<std::shared_ptr<Services::BellTask>> stop_later;
     bool queries_kept = false;
-};
-
-// One connection's working area, a page of the window's tab view. Until the
-// full workspace exists this page shows a placeholder for the connection
-// list and, once a connection is open, an empty working area; it owns the
-// connection service of its connection.
-class Workspace : public Gtk::Box, public Models::WorkspaceHost {
-public:
-    explicit Workspace(Window& window);
-    ~Workspace() override;
-
-    Window& get_window() const { return window_; }
-    std::shared_ptr<Services::ConnectionService> connection_service;
-    // Page "tab_view" is the working area; page "connections" the list.
-    Gtk::Stack main_stack;
-
-    bool get_is_reconnecting() const { return false; }
-    // "  :  " and the active tab's title, or empty.
-    std::string get_current_tab_title() const { return {}; }
-    // Opens the connection in this workspace.
-    void init_connection(const std::shared_ptr<Models::ConnectionModel>& conn,
-                         const std::optional<std::string>& database);
-    // Runs the reconnect questions of the close chain, then reconnects.
-    void request_reconnect();
-    // Saves the current query when the current tab is a query tab.
-    void save_current_query() {}
-
-    // What background tasks use to point at this workspace.
-    const std::shared_ptr<Services::BellWorkspace>& bell_workspace() const { return bell_workspace_; }
-    // Expires when the workspace is destroyed; callbacks that may outlive it
-    // hold it weakly.
-    std::weak_ptr<void> life() const { return life_; }
-
-    // ---- Models::WorkspaceHost ----
-    void begin_database_task() override {}
-    void end_database_task() override {}
-    void update_title() override;
-    void log_to_console(const std::string&) override {}
-    void reload_sidebar_schemas() override {}
-    void reload_sidebar_items() override {}
-    void reload_tabs() override {}
-    void connection_ready(SQLDriverStatus status) override;
-    void show_error(const std::string& message) override;
-    void show_action_buttons() override {}
-    void refresh_change_actions() override;
-    bool show_nothing_saved(const std::string& details, bool offer_row_identity) override;
-
-private:
-    Window& window_;
-    Gtk::Label placeholder_;
-    Gtk::Box working_area_;
-    std::shared_ptr<Services::BellWorkspace> bell_workspace_;
-    std::shared_ptr<int> life_ = std::make_shared<int>(0);
-};
-
-// The notebook of window tabs. Starts with one empty workspace; the row of
-// tabs shows only with more than one tab.
-class WorkspaceTabView : public Gtk::Notebook {
-public:
-    explicit WorkspaceTabView(Window& window);
-
-    Workspace* add_workspace();
-    Workspace* get_current_workspace() const;
-    // The workspaces in tab order.
-    std::vector<Workspace*> get_workspaces() const;
-    void select_workspace(Workspace* workspace);
-    void next_workspace();
-    void previous_workspace();
-    // Closes the current tab through the close chain.
-    void close_current_workspace();
-    // Removes the workspace's tab at once (after the close chain agreed).
-    void remove_workspace(Workspace* workspace);
-
-    sigc::signal<void(Workspace*)>& signal_switch_workspace_before() { return switch_before_; }
-    sigc::signal<void(Workspace*)>& signal_switch_workspace_after() { return switch_after_; }
-
-private:
-    void on_page_switched(Gtk::Widget* page, guint number);
-    void update_tabs_visible();
-
-    Window& window_;
-    Workspace* shown_ = nullptr;
-    sigc::signal<void(Workspace*)> switch_before_;
-    sigc::signal<void(Workspace*)> switch_after_;
 };
 
 // The window's title bar: the status title (which is also the window title)
@@ -174,7 +91,7 @@ public:
     ~Window() override;
 
     WindowHeaderBar headerbar;
-    WorkspaceTabView* workspace_tab = nullptr;
+    Layouts::WorkspaceTabView* workspace_tab = nullptr;
     // The window's actions and shortcuts; installed by the action layer.
     std::shared_ptr<Services::ActionService> action_service;
     // The toasts of finished background tasks shown in this window.
@@ -192,11 +109,16 @@ public:
 
     // ---- window operations ----
     void update_setting();
-    Workspace* get_current_workspace() const;
+    Layouts::Workspace* get_current_workspace() const;
     void add_workspace();
     void next_workspace();
     void previous_workspace();
     void close_current_workspace();
+    void open_metrics_board();
+    void open_diagram();
+    // The current workspace's table tab shows its data or structure page.
+    void show_table_data();
+    void show_table_structure();
     void update_title();
     void show_app();
     void connect_from_url(const std::string& url);
@@ -204,10 +126,10 @@ public:
     // ---- commit and reload ----
     void commit();
     void reload();
-    void reload_workspace(Workspace* workspace, Action done = nullptr);
+    void reload_workspace(Layouts::Workspace* workspace, Action done = nullptr);
 
     // ---- close and quit ----
-    void confirm_stop_tasks(Workspace* workspace, TaskStopAction action, Action proceed, Action cancelled = nullptr,
+    void confirm_stop_tasks(Layouts::Workspace* workspace, TaskStopAction action, Action proceed, Action cancelled = nullptr,
                             const Glib::RefPtr<Gio::Cancellable>& cancellable = {},
                             const std::shared_ptr<CloseOthersAnswers>& answers = nullptr);
     void request_quit();
@@ -228,8 +150,8 @@ public:
 
     sigc::signal<void(bool)>& signal_application_focus_changed() { return application_focus_changed_; }
     sigc::signal<void()>& signal_request_escape() { return request_escape_; }
-    sigc::signal<void(Workspace*)>& signal_switch_workspace_before() { return switch_workspace_before_; }
-    sigc::signal<void(Workspace*)>& signal_switch_workspace_after() { return switch_workspace_after_; }
+    sigc::signal<void(Layouts::Workspace*)>& signal_switch_workspace_before() { return switch_workspace_before_; }
+    sigc::signal<void(Layouts::Workspace*)>& signal_switch_workspace_after() { return switch_workspace_after_; }
 
     // The prompter that the safe-mode questions of this window use.
     std::shared_ptr<Services::SafeModePrompter> safe_mode_prompter() const { return safe_mode_prompter_; }
@@ -242,6 +164,8 @@ private:
     void build_ui();
     // Gives the window actions their work and shows finished tasks here.
     void connect_actions_and_notices();
+    // Gives the actions that act on the current workspace their work.
+    void connect_workspace_actions();
     // The batch of staged changes waiting for the user's safe-mode answer,
     // with where it came from.
     struct PendingCommit {
@@ -253,19 +177,19 @@ private:
     std::optional<PendingCommit> pending_commit_;
     void on_send_statements(const std::shared_ptr<const std::vector<std::string>>& statements,
                             const std::string& message, bool ok);
-    void confirm_pending_edits(std::vector<std::weak_ptr<void>> pending, std::size_t index, Workspace* workspace,
+    void confirm_pending_edits(std::vector<std::weak_ptr<void>> pending, std::size_t index, Layouts::Workspace* workspace,
                                TaskStopAction action, Action proceed, Action cancelled,
                                const Glib::RefPtr<Gio::Cancellable>& cancellable,
                                const std::shared_ptr<CloseOthersAnswers>& answers);
-    void confirm_saved_queries_and_tasks(Workspace* workspace, TaskStopAction action, Action proceed,
+    void confirm_saved_queries_and_tasks(Layouts::Workspace* workspace, TaskStopAction action, Action proceed,
                                          Action cancelled, Glib::RefPtr<Gio::Cancellable> cancellable,
                                          std::shared_ptr<CloseOthersAnswers> answers);
-    void confirm_running_tasks(Workspace* workspace, TaskStopAction action, Action proceed, Action cancelled,
+    void confirm_running_tasks(Layouts::Workspace* workspace, TaskStopAction action, Action proceed, Action cancelled,
                                Glib::RefPtr<Gio::Cancellable> cancellable,
                                std::shared_ptr<CloseOthersAnswers> answers);
     void stop_syncs(TaskStopAction action, Action stop_tasks, Action proceed, Action cancelled);
     void interrupt_scheduled_runs(Action proceed);
-    bool stops_scheduled_runs(Workspace* workspace, TaskStopAction action) const;
+    bool stops_scheduled_runs(Layouts::Workspace* workspace, TaskStopAction action) const;
     // Shows `dialog` (owned from here on) modal on this window; `answer`
     // gets the response after the dialog is gone, never when `cancellable`
     // closed it.
@@ -281,8 +205,8 @@ private:
     std::shared_ptr<Services::SafeModePrompter> safe_mode_prompter_;
     sigc::signal<void(bool)> application_focus_changed_;
     sigc::signal<void()> request_escape_;
-    sigc::signal<void(Workspace*)> switch_workspace_before_;
-    sigc::signal<void(Workspace*)> switch_workspace_after_;
+    sigc::signal<void(Layouts::Workspace*)> switch_workspace_before_;
+    sigc::signal<void(Layouts::Workspace*)> switch_workspace_after_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 

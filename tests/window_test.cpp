@@ -1,5 +1,8 @@
 #include "window.hpp"
 
+#include "layouts/workspace.hpp"
+#include "layouts/workspace_tab_view.hpp"
+
 #include "application.hpp"
 #include "layouts/bell_notice_board.hpp"
 #include "drivers/sqlite_test_driver.hpp"
@@ -18,7 +21,7 @@
 namespace {
 
 using Ostrel::Window;
-using Ostrel::Workspace;
+using Ostrel::Layouts::Workspace;
 
 // One registered application for the whole test process (windows can only
 // be added to a registered application).
@@ -120,10 +123,10 @@ TEST_F(WindowTest, BuildsTitleBarTabsAndPopupLayer)
     EXPECT_EQ(window->get_titlebar(), &window->headerbar);
     EXPECT_EQ(window->get_child(), &window->get_popup_layer());
     ASSERT_NE(window->workspace_tab, nullptr);
-    EXPECT_EQ(window->workspace_tab->get_n_pages(), 1);
-    EXPECT_FALSE(window->workspace_tab->get_show_tabs());
+    EXPECT_EQ(window->workspace_tab->get_notebook().get_n_pages(), 1);
+    EXPECT_FALSE(window->workspace_tab->get_notebook().get_show_tabs());
     ASSERT_NE(window->get_current_workspace(), nullptr);
-    EXPECT_EQ(window->get_current_workspace()->main_stack.get_visible_child_name(), "connections");
+    EXPECT_EQ(window->get_current_workspace()->main_stack.get_visible_child_name(), "connection_form");
     EXPECT_NE(window->action_service, nullptr);
     EXPECT_NE(window->safe_mode_service, nullptr);
     EXPECT_EQ(window->get_notice_layer().get_parent(), &window->get_popup_layer());
@@ -187,7 +190,7 @@ TEST_F(WindowTest, TabViewAddsCyclesAndReportsSwitches)
     window->add_workspace();
     Workspace* second = window->get_current_workspace();
     ASSERT_NE(first, second);
-    EXPECT_TRUE(window->workspace_tab->get_show_tabs());
+    EXPECT_TRUE(window->workspace_tab->get_notebook().get_show_tabs());
     EXPECT_EQ(switches, (std::vector<std::pair<std::string, Workspace*>>{{"before", first}, {"after", second}}));
     window->next_workspace();
     EXPECT_EQ(window->get_current_workspace(), first);
@@ -195,7 +198,7 @@ TEST_F(WindowTest, TabViewAddsCyclesAndReportsSwitches)
     EXPECT_EQ(window->get_current_workspace(), second);
     window->close_current_workspace();
     EXPECT_EQ(window->workspace_tab->get_workspaces(), std::vector<Workspace*>{first});
-    EXPECT_FALSE(window->workspace_tab->get_show_tabs());
+    EXPECT_FALSE(window->workspace_tab->get_notebook().get_show_tabs());
     dispose(window);
 }
 
@@ -211,7 +214,7 @@ TEST_F(WindowTest, UnreadableConnectionUrlShowsItsSentenceAndLeavesTheWorkspaceE
     const std::string text = dialog->property_text().get_value();
     EXPECT_FALSE(text.empty());
     EXPECT_EQ(text.find("secret"), std::string::npos) << text;
-    EXPECT_EQ(window->get_current_workspace()->main_stack.get_visible_child_name(), "connections");
+    EXPECT_EQ(window->get_current_workspace()->main_stack.get_visible_child_name(), "connection_form");
     EXPECT_EQ(window->get_title(), Window::version_title());
     dialog->response(Gtk::RESPONSE_OK);
     EXPECT_TRUE(Ostrel::Test::run_until([&] { return dialogs_of(*window).empty(); }));
@@ -430,10 +433,7 @@ protected:
         window = test_app().add_new_window();
         workspace = window->get_current_workspace();
         workspace->init_connection(conn, std::nullopt);
-        ASSERT_TRUE(Ostrel::Test::run_until([&] {
-            auto facade = facade_now();
-            return facade && facade->status == Ostrel::SQL_DRIVER_STATUS_ACTIVE;
-        }));
+        ASSERT_TRUE(wait_until_settled());
         sqlite3_exec(driver->db, "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT);"
                                  "INSERT INTO t VALUES (1,'a'),(2,'b');",
                      nullptr, nullptr, nullptr);
@@ -443,6 +443,17 @@ protected:
         if (window)
             dispose(window);
         Ostrel::Models::DriverModel::set_driver_factory(nullptr);
+    }
+
+    // The connection is active and the workspace has chosen its schema and
+    // loaded the schema's objects.
+    bool wait_until_settled()
+    {
+        return Ostrel::Test::run_until([&] {
+            auto facade = facade_now();
+            return facade && facade->status == Ostrel::SQL_DRIVER_STATUS_ACTIVE && facade->selected_schema &&
+                   !workspace->get_is_loading();
+        });
     }
 
     std::shared_ptr<Ostrel::Models::DriverModel> facade_now() const
@@ -497,7 +508,9 @@ TEST_F(ConnectedWindow, TitleFollowsTheConnection)
     EXPECT_NE(window->get_title(), Window::version_title());
     facade->status = Ostrel::SQL_DRIVER_STATUS_DISCONNECTED;
     window->update_title();
-    EXPECT_EQ(window->get_title(), "Database 'local' is disconnected! Tap to reconnect...");
+    // The workspace chose the database "main", whose name the title shows.
+    EXPECT_EQ(facade->get_db_name(), "main");
+    EXPECT_EQ(window->get_title(), "Database 'main' is disconnected! Tap to reconnect...");
     facade->status = Ostrel::SQL_DRIVER_STATUS_ACTIVE;
 }
 
@@ -548,10 +561,7 @@ TEST_F(ConnectedWindow, ClosingAsksAboutTheStagedChangesOfEachWorkspace)
     conn2->set_db_use_command_line_password(2);
     workspace = second;
     second->init_connection(conn2, std::nullopt);
-    ASSERT_TRUE(Ostrel::Test::run_until([&] {
-        auto facade = facade_now();
-        return facade && facade->status == Ostrel::SQL_DRIVER_STATUS_ACTIVE;
-    }));
+    ASSERT_TRUE(wait_until_settled());
     sqlite3_exec(driver->db, "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT);"
                              "INSERT INTO t VALUES (1,'a'),(2,'b');",
                  nullptr, nullptr, nullptr);

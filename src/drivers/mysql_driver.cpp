@@ -1,247 +1,186 @@
 #include "drivers/mysql_driver.hpp"
 
-#include "drivers/mysql_statements.hpp"
-#include "drivers/sql_item.hpp"
-#include "drivers/sql_precondition.hpp"
+#include "drivers/mysql_tls_options.hpp"
+#include "drivers/sql_database.hpp"
+#include "logger.hpp"
+#include "models/backup_params_model.hpp"
+#include "models/connection_model.hpp"
+#include "models/driver_model.hpp"
+#include "models/restore_params_model.hpp"
+#include "services/setting_service.hpp"
+#include "utils.hpp"
+
+#include <algorithm>
 
 namespace Ostrel::Drivers {
 
-namespace S = MySQLStatements;
-
 namespace {
 
-constexpr S::Flavor FLAVOR = S::Flavor::MYSQL;
+bool is_socket_path(const std::string& host)
+{
+    return host.size() >= 5 && host.front() == '/' && host.compare(host.size() - 5, 5, ".sock") == 0;
+}
+
+// Options of MySQL's tools that MariaDB's tools refuse as unknown.
+bool is_mysql_only_option(const std::string& argument)
+{
+    for (const char* option : {"--ssl-mode", "--column-statistics", "--enable-cleartext-plugin"}) {
+        const std::string_view name(option);
+        if (argument.compare(0, name.size(), name) == 0 &&
+            (argument.size() == name.size() || argument[name.size()] == '='))
+            return true;
+    }
+    return false;
+}
+
+// The client's "source" command reads its file name to the end of the
+// line; quotes, ";" and line breaks end or change it, and blanks at either
+// end are dropped.
+bool sourceable_path(const std::string& path)
+{
+    if (path.empty() || path.find_first_of("'\"`;\n\r") != std::string::npos)
+        return false;
+    return !Utils::is_ascii_space(path.front()) && !Utils::is_ascii_space(path.back());
+}
 
 } // namespace
 
+MySQLDriver::MySQLDriver()
+    : MySQLFamilyDriver(MySQLStatements::Flavor::MYSQL), tools_are_mariadb([] { return Utils::is_mysqldump_mariadb_based(); })
+{
+}
+
 MySQLDriver::~MySQLDriver() = default;
 
-bool MySQLDriver::has_schema() { return false; }
-bool MySQLDriver::has_table_column() { return true; }
-bool MySQLDriver::can_create_function_or_procedure() { return true; }
-bool MySQLDriver::can_create_index() { return true; }
-bool MySQLDriver::has_index() { return true; }
-bool MySQLDriver::can_edit_foreign_keys() { return true; }
-bool MySQLDriver::can_create_view() { return true; }
-bool MySQLDriver::can_create_materialized_view() { return false; }
-bool MySQLDriver::has_process_list() { return true; }
-bool MySQLDriver::has_process_list_in_schema() { return true; }
-bool MySQLDriver::has_user_management() { return true; }
-bool MySQLDriver::support_limit_query_rows_returned() { return true; }
-bool MySQLDriver::support_reordering_columns() { return true; }
-bool MySQLDriver::can_dump_and_restore() { return true; }
-
-std::optional<std::string> MySQLDriver::get_foreign_key_checks_query(bool enabled)
+bool MySQLDriver::can_dump_and_restore()
 {
-    return S::foreign_key_checks_query(enabled);
+    return true;
 }
 
-std::vector<SQLOtherOptions> MySQLDriver::get_other_options()
+std::string MySQLDriver::get_base_backup_command()
 {
-    return {SQL_OTHER_OPTIONS_ENABLE_CLEARTEXT_PLUGIN, SQL_OTHER_OPTIONS_ENABLE_LOAD_LOCAL_DATA_INFILE};
+    return "mysqldump";
 }
 
-std::vector<std::string> MySQLDriver::get_operators()
+std::string MySQLDriver::get_base_restore_command()
 {
-    return S::get_operators();
+    return "mysql";
 }
 
-std::string MySQLDriver::get_condition(const std::shared_ptr<SQLColumn>& col, const std::string& column,
-                                  const std::string& op, const std::optional<std::string>& val)
+std::string MySQLDriver::get_default_backup_options()
 {
-    return S::get_condition(col, column, op, val);
+    return "--compress --routines --lock-tables=false";
 }
 
-SQLStatementList MySQLDriver::get_update_data_query(const ItemPtr& item, const SQLRowList& rows)
+std::string MySQLDriver::get_default_restore_options()
 {
-    return S::get_update_data_query(item, rows, "MySQLDriver::get_update_data_query");
+    return "";
 }
 
-SQLStatementList MySQLDriver::get_insert_data_query(const ItemPtr& item, const SQLRowList& rows, bool include_schema)
+std::vector<std::string> MySQLDriver::get_backup_options()
 {
-    return S::get_insert_data_query(item, rows, include_schema, FLAVOR, "MySQLDriver::get_insert_data_query");
+    return {"--enable-cleartext-plugin", "--lock-tables=false", "--default-character-set=utf8mb4",
+            "--add-drop-database",       "--add-drop-table",    "--no-data",
+            "--single-transaction",      "--compress",          "--routines",
+            "--column-statistics=0",     "--no-tablespaces"};
 }
 
-SQLStatementList MySQLDriver::get_grid_insert_queries(const ItemPtr& item, const SQLRowList& rows, bool include_schema)
+std::vector<std::string> MySQLDriver::get_restore_options()
 {
-    return S::get_grid_insert_queries(item, rows, include_schema, FLAVOR, "MySQLDriver::get_grid_insert_queries");
+    return {"--compress", "--force", "--enable-cleartext-plugin"};
 }
 
-std::string MySQLDriver::item_structure_query(const ItemPtr& item)
+std::vector<std::string> MySQLDriver::get_ssl_mode(const Models::ConnectionModel& connection_model, bool mariadb_tools)
 {
-    if (!item) {
-        OSTREL_PRECONDITION_FAILED("MySQLDriver::item_structure_query", "item != NULL");
+    const int32_t mode = connection_model.get_ssl_mode();
+    // The tools check the certificate against the host they connect to.
+    const auto tls = MySQLTlsOptions::plan(
+        mode, connection_model.get_ssl_key_path_1(), connection_model.get_ssl_key_path_2(),
+        connection_model.get_ssl_key_path_3(), std::string(), std::nullopt,
+        [](const std::optional<std::string>& path) { return Services::SettingService::file_exists(path); });
+    std::vector<std::string> arguments;
+    if (mariadb_tools) {
+        if (mode == MYSQL_TLS_MODE_DISABLED)
+            arguments.push_back("--skip-ssl");
+        else if (mode >= MYSQL_TLS_MODE_PREFERRED && mode <= MYSQL_TLS_MODE_VERIFY_IDENTITY)
+            arguments.push_back("--ssl");
+        if (tls.verify_server_cert)
+            arguments.push_back("--ssl-verify-server-cert");
+    } else {
+        static const char* const modes[] = {"PREFERRED", "DISABLED", "REQUIRED", "VERIFY_CA", "VERIFY_IDENTITY"};
+        if (mode >= 0 && mode <= MYSQL_TLS_MODE_VERIFY_IDENTITY)
+            arguments.push_back(std::string("--ssl-mode=") + modes[mode]);
+    }
+    if (tls.key)
+        arguments.push_back("--ssl-key=" + *tls.key);
+    if (tls.cert)
+        arguments.push_back("--ssl-cert=" + *tls.cert);
+    if (tls.ca)
+        arguments.push_back("--ssl-ca=" + *tls.ca);
+    if (tls.capath)
+        arguments.push_back("--ssl-capath=" + *tls.capath);
+    return arguments;
+}
+
+std::vector<std::string> MySQLDriver::tool_command(const ToolRun& run)
+{
+    if (!run.conn_model) {
+        Logger::log_error("%s has no connection to read its settings from", run.tool);
         return {};
     }
-    return S::item_structure_query(*item, FLAVOR);
-}
-
-SQLProtocol::ResultPtr MySQLDriver::format_structure(const DriverPtr& driver, const ItemPtr& item,
-                                                const ResultPtr& result)
-{
-    if (!driver) {
-        OSTREL_PRECONDITION_FAILED("MySQLDriver::format_structure", "driver != NULL");
-        return nullptr;
-    }
-    return S::format_structure(item, result, "MySQLDriver::format_structure");
-}
-
-bool MySQLDriver::has_trigger() { return true; }
-
-std::string MySQLDriver::table_triggers_query(const ItemPtr& item)
-{
-    return S::table_triggers_query(item, "MySQLDriver::table_triggers_query");
-}
-
-SQLStatementList MySQLDriver::alter_table_insert_trigger_query(const ItemPtr& item, const RowPtr& row)
-{
-    return S::alter_table_insert_trigger_query(item, row, "MySQLDriver::alter_table_insert_trigger_query");
-}
-
-SQLStatementList MySQLDriver::alter_table_update_trigger_query(const ItemPtr& item, const RowPtr& row)
-{
-    return S::alter_table_update_trigger_query(item, row, "MySQLDriver::alter_table_update_trigger_query");
-}
-
-SQLCheckSupport MySQLDriver::check_support()
-{
-    return S::check_support(version_);
-}
-
-std::string MySQLDriver::alter_table_insert_check_query(const ItemPtr& item, const RowPtr& row)
-{
-    return S::alter_table_insert_check_query(item, row, "MySQLDriver::alter_table_insert_check_query");
-}
-
-std::string MySQLDriver::alter_table_delete_check_query(const ItemPtr& item, const RowPtr& row)
-{
-    return S::alter_table_delete_check_query(item, row, version_, "MySQLDriver::alter_table_delete_check_query");
-}
-
-std::string MySQLDriver::load_table_foreign_key_query(const ItemPtr& item)
-{
-    return S::load_table_foreign_key_query(item, "MySQLDriver::load_table_foreign_key_query");
-}
-
-std::string MySQLDriver::get_insert_foreign_key_query(const std::shared_ptr<SQLForeignKey>& foreign_key)
-{
-    return S::get_insert_foreign_key_query(foreign_key, "MySQLDriver::get_insert_foreign_key_query");
-}
-
-std::string MySQLDriver::get_delete_foreign_key_query(const std::shared_ptr<SQLForeignKey>& foreign_key)
-{
-    return S::get_delete_foreign_key_query(foreign_key, "MySQLDriver::get_delete_foreign_key_query");
-}
-
-SQLStatementList MySQLDriver::get_drop_item_query(const ItemPtr& item)
-{
-    return S::get_drop_item_query(item, "MySQLDriver::get_drop_item_query");
-}
-
-SQLStatementList MySQLDriver::get_truncate_item_query(const ItemPtr& item)
-{
-    return S::get_truncate_item_query(item, "MySQLDriver::get_truncate_item_query");
-}
-
-SQLStatementList MySQLDriver::get_clone_item_query(const ItemPtr& item)
-{
-    return S::get_clone_item_query(item, "MySQLDriver::get_clone_item_query");
-}
-
-SQLStatementList MySQLDriver::get_alter_item_query(const ItemPtr& item)
-{
-    return S::get_alter_item_query(*this, item, FLAVOR, version_, "MySQLDriver::get_alter_item_query");
-}
-
-SQLStatementList MySQLDriver::get_new_item_query(const ItemPtr& item)
-{
-    return S::get_new_item_query(item, "MySQLDriver::get_new_item_query");
-}
-
-SQLProtocol::ItemPtr MySQLDriver::get_new_item(const DriverPtr& driver, const std::string& schema,
-                                          const std::string& name)
-{
-    return S::get_new_item(driver, schema, name, check_support(), "MySQLDriver::get_new_item");
-}
-
-SQLProtocol::ItemPtr MySQLDriver::get_new_view(const DriverPtr& driver, const std::string& schema,
-                                          const std::string& name)
-{
-    return S::get_new_view(driver, schema, name, "MySQLDriver::get_new_view");
-}
-
-SQLStatementList MySQLDriver::get_new_view_query(const ItemPtr& item)
-{
-    return S::get_new_view_query(item, "MySQLDriver::get_new_view_query");
-}
-
-SQLStatementList MySQLDriver::get_update_view_query(const ItemPtr& item)
-{
-    return S::get_update_view_query(item, FLAVOR, "MySQLDriver::get_update_view_query");
-}
-
-SQLProtocol::ItemPtr MySQLDriver::get_new_materialized_view(const DriverPtr& driver, const std::string&,
-                                                       const std::string&)
-{
-    if (!driver)
-        OSTREL_PRECONDITION_FAILED("MySQLDriver::get_new_materialized_view", "driver != NULL");
-    return nullptr;
-}
-
-SQLStatementList MySQLDriver::get_new_materialized_view_query(const ItemPtr& item)
-{
-    if (!item)
-        OSTREL_PRECONDITION_FAILED("MySQLDriver::get_new_materialized_view_query", "item != NULL");
-    return {};
-}
-
-SQLProtocol::ItemPtr MySQLDriver::get_new_function_or_procedure(const DriverPtr& driver, const std::string& schema,
-                                                           const std::string& name)
-{
-    return S::get_new_function_or_procedure(driver, schema, name, "MySQLDriver::get_new_function_or_procedure");
-}
-
-SQLStatementList MySQLDriver::get_update_routine_query(const ItemPtr& item)
-{
-    return S::get_update_routine_query(item, "MySQLDriver::get_update_routine_query");
-}
-
-std::string MySQLDriver::table_indexes_query(const ItemPtr& item)
-{
-    if (!item) {
-        OSTREL_PRECONDITION_FAILED("MySQLDriver::table_indexes_query", "item != NULL");
+    if (run.gzip) {
+        Logger::log_error("%s cannot handle a compressed file by itself", run.tool);
         return {};
     }
-    return S::table_indexes_query(*item, FLAVOR);
-}
-
-void MySQLDriver::apply_table_foreign_key(const ItemPtr& item, const ResultPtr& result)
-{
-    S::apply_table_foreign_key(item, result, "MySQLDriver::apply_table_foreign_key");
-}
-
-std::vector<std::shared_ptr<SQLCheck>> MySQLDriver::checks_from_results(const ResultPtr& checks,
-                                                                  const ResultPtr& columns)
-{
-    return S::checks_from_results(version_, checks, columns);
-}
-
-std::string MySQLDriver::definition_query(const ItemPtr& item)
-{
-    if (!item) {
-        OSTREL_PRECONDITION_FAILED("MySQLDriver::definition_query", "item != NULL");
+    std::string error;
+    const auto extra = Models::split_extra_arguments(run.extra_args, &error);
+    if (!extra) {
+        Logger::log_error("The extra options of %s cannot be read: %s", run.tool, error.c_str());
         return {};
     }
-    return S::definition_query(*item);
+    const bool mariadb_tools = tools_are_mariadb && tools_are_mariadb();
+    std::vector<std::string> arguments = {run.tool};
+    for (auto& argument : get_ssl_mode(*run.conn_model, mariadb_tools))
+        arguments.push_back(std::move(argument));
+    if (is_socket_path(run.host))
+        arguments.insert(arguments.end(), {"--protocol=socket", "-S", run.host});
+    else
+        arguments.insert(arguments.end(), {"-h", run.host, "-P", run.port});
+    const auto& user_source = run.driver && run.driver->conn ? *run.driver->conn : *run.conn_model;
+    arguments.insert(arguments.end(), {"-u", get_or_default_string(user_source.get_db_user(), "root")});
+    for (const auto& argument : *extra) {
+        if (mariadb_tools && is_mysql_only_option(argument)) {
+            Logger::log_debug("%s is MariaDB's and does not know %s: left out", run.tool, argument.c_str());
+            continue;
+        }
+        arguments.push_back(argument);
+    }
+    // The file, then the database as the one argument after the options
+    // (a name beginning with "-" is no option).
+    arguments.push_back(run.file_argument);
+    arguments.push_back("--");
+    arguments.push_back(run.database ? run.database->name : std::string());
+    return arguments;
 }
 
-SQLStatementList MySQLDriver::definition_from_result(const ItemPtr& item, const ResultPtr& result)
+std::vector<std::string> MySQLDriver::dump_command(const Models::BackupParamsModel& backup_params)
 {
-    if (!item) {
-        OSTREL_PRECONDITION_FAILED("MySQLDriver::definition_from_result", "item != NULL");
+    return tool_command({"mysqldump", backup_params.conn_model, backup_params.driver, backup_params.database,
+                         backup_params.host, backup_params.port, backup_params.extra_args, backup_params.gzip,
+                         "--result-file=" + backup_params.outfile_path});
+}
+
+std::vector<std::string> MySQLDriver::restore_command(const Models::RestoreParamsModel& restore_params)
+{
+    if (!sourceable_path(restore_params.infile_path)) {
+        Logger::log_error("The mysql client cannot read a file whose name holds a quote, \";\" or a line break, "
+                          "or begins or ends with a blank: %s",
+                          restore_params.infile_path.c_str());
         return {};
     }
-    return S::definition_from_result(*item, result);
+    return tool_command({"mysql", restore_params.conn_model, restore_params.driver, restore_params.database,
+                         restore_params.host, restore_params.port, restore_params.extra_args, restore_params.gzip,
+                         "--execute=source " + restore_params.infile_path});
 }
 
 } // namespace Ostrel::Drivers

@@ -1,114 +1,77 @@
 #pragma once
 
-#include "drivers/sql_protocol.hpp"
+#include "drivers/mysql_family_driver.hpp"
 
+#include <functional>
 #include <string>
+#include <vector>
+
+namespace Ostrel {
+class SQLDatabase;
+}
+
+namespace Ostrel::Models {
+class ConnectionModel;
+class DriverModel;
+}
 
 namespace Ostrel::Drivers {
 
-// The driver of MySQL servers.
+// The driver of MySQL servers (see MySQLFamilyDriver), which also dumps and
+// restores a database with the vendor's tools.
 //
-// Statement texts come from the shared MySQL-family builders
-// (drivers/mysql_statements.hpp); this class chooses its own forms where
-// the two drivers of the family differ.
-class MySQLDriver : public SQLProtocol {
+// The dump and restore commands are argument vectors, run without a shell:
+// mysqldump writes the dump file itself (--result-file) and the mysql
+// client reads it with "source". No password is among the arguments; the
+// tool runner hands it over in a private option file. When the tool on the
+// search path is MariaDB's (as Debian's "mysqldump" is), the MySQL-only
+// options (--ssl-mode, --column-statistics, --enable-cleartext-plugin) are
+// left out and the TLS mode is expressed in the options MariaDB's tools
+// know.
+class MySQLDriver : public MySQLFamilyDriver {
 public:
-    MySQLDriver() = default;
+    MySQLDriver();
     ~MySQLDriver() override;
 
-    // ---- Fixed answers ---------------------------------------------------
-    bool has_schema() override;
-    bool has_table_column() override;
-    bool can_create_function_or_procedure() override;
-    bool can_create_index() override;
-    bool has_index() override;
-    bool can_edit_foreign_keys() override;
-    bool can_create_view() override;
-    bool can_create_materialized_view() override;
-    bool has_process_list() override;
-    bool has_process_list_in_schema() override;
-    bool has_user_management() override;
-    bool support_limit_query_rows_returned() override;
-    bool support_reordering_columns() override;
     bool can_dump_and_restore() override;
-    std::optional<std::string> get_foreign_key_checks_query(bool enabled) override;
-    std::vector<SQLOtherOptions> get_other_options() override;
+    std::string get_base_backup_command() override;
+    std::string get_base_restore_command() override;
+    std::string get_default_backup_options() override;
+    std::string get_default_restore_options() override;
+    std::vector<std::string> get_backup_options() override;
+    std::vector<std::string> get_restore_options() override;
+    // Empty (nothing to run) when the extra options cannot be split or the
+    // dump is to be compressed, which these tools cannot do by themselves.
+    std::vector<std::string> dump_command(const Models::BackupParamsModel& backup_params) override;
+    // Empty when the extra options cannot be split, the file is compressed,
+    // or its path holds a character the client's "source" cannot take (a
+    // quote, ";", a line break, or blanks at either end).
+    std::vector<std::string> restore_command(const Models::RestoreParamsModel& restore_params) override;
 
-    // ---- Filters -----------------------------------------------------------
-    std::vector<std::string> get_operators() override;
-    std::string get_condition(const std::shared_ptr<SQLColumn>& col, const std::string& column,
-                              const std::string& op, const std::optional<std::string>& val) override;
+    // The TLS options of both commands for the connection's TLS mode.
+    // `mariadb_tools`: the tools on the search path are MariaDB's.
+    static std::vector<std::string> get_ssl_mode(const Models::ConnectionModel& connection_model,
+                                                 bool mariadb_tools);
 
-    // ---- Row data ----------------------------------------------------------
-    // One UPDATE or DELETE per row not marked new, in row order. Rows of a
-    // table without a primary key are matched on every value and changed
-    // with LIMIT 1, so that one edited row never changes its duplicates.
-    SQLStatementList get_update_data_query(const ItemPtr& item, const SQLRowList& rows) override;
-    SQLStatementList get_insert_data_query(const ItemPtr& item, const SQLRowList& rows,
-                                           bool include_schema) override;
-    // One INSERT per row of `rows` not marked will_delete, in row order;
-    // cells left at the column's default are left out of the statement.
-    SQLStatementList get_grid_insert_queries(const ItemPtr& item, const SQLRowList& rows,
-                                             bool include_schema);
+    // Asks whether the tools on the search path are MariaDB's; replaced in
+    // tests. The default runs "mysqldump --version".
+    std::function<bool()> tools_are_mariadb;
 
-    // ---- Structure, indexes, checks and triggers ---------------------------
-    std::string item_structure_query(const ItemPtr& item) override;
-    ResultPtr format_structure(const DriverPtr& driver, const ItemPtr& item,
-                               const ResultPtr& result) override;
-    bool has_trigger() override;
-    std::string table_triggers_query(const ItemPtr& item) override;
-    SQLStatementList alter_table_insert_trigger_query(const ItemPtr& item, const RowPtr& row) override;
-    SQLStatementList alter_table_update_trigger_query(const ItemPtr& item, const RowPtr& row) override;
-    SQLCheckSupport check_support() override;
-    std::string alter_table_insert_check_query(const ItemPtr& item, const RowPtr& row) override;
-    std::string alter_table_delete_check_query(const ItemPtr& item, const RowPtr& row) override;
-
-    // ---- Foreign keys ------------------------------------------------------
-    std::string load_table_foreign_key_query(const ItemPtr& item) override;
-    std::string get_insert_foreign_key_query(const std::shared_ptr<SQLForeignKey>& foreign_key) override;
-    std::string get_delete_foreign_key_query(const std::shared_ptr<SQLForeignKey>& foreign_key) override;
-
-    // ---- Drop, truncate, clone and alteration ------------------------------
-    SQLStatementList get_drop_item_query(const ItemPtr& item) override;
-    SQLStatementList get_truncate_item_query(const ItemPtr& item) override;
-    SQLStatementList get_clone_item_query(const ItemPtr& item) override;
-    SQLStatementList get_alter_item_query(const ItemPtr& item) override;
-
-    // ---- Definitions, new objects, views and routines ----------------------
-    SQLStatementList get_new_item_query(const ItemPtr& item) override;
-    ItemPtr get_new_item(const DriverPtr& driver, const std::string& schema,
-                         const std::string& name) override;
-    ItemPtr get_new_view(const DriverPtr& driver, const std::string& schema,
-                         const std::string& name) override;
-    SQLStatementList get_new_view_query(const ItemPtr& item) override;
-    SQLStatementList get_update_view_query(const ItemPtr& item) override;
-    ItemPtr get_new_materialized_view(const DriverPtr& driver, const std::string& schema,
-                                      const std::string& name) override;
-    SQLStatementList get_new_materialized_view_query(const ItemPtr& item) override;
-    ItemPtr get_new_function_or_procedure(const DriverPtr& driver, const std::string& schema,
-                                          const std::string& name) override;
-    SQLStatementList get_update_routine_query(const ItemPtr& item) override;
-
-protected:
-    // The pieces the reading operations (structure, indexes, checks, foreign
-    // keys, definitions) combine with the statement runner.
-    std::string table_indexes_query(const ItemPtr& item);
-    // Replaces the item's foreign keys with those of the answer to
-    // load_table_foreign_key_query().
-    void apply_table_foreign_key(const ItemPtr& item, const ResultPtr& result);
-    // The checks of the answers to the check and column queries of the
-    // server (MySQLStatements::table_checks_query and
-    // table_check_columns_query).
-    std::vector<std::shared_ptr<SQLCheck>> checks_from_results(const ResultPtr& checks,
-                                                               const ResultPtr& columns);
-    // The query and the answer of fetch_definition().
-    std::string definition_query(const ItemPtr& item);
-    SQLStatementList definition_from_result(const ItemPtr& item, const ResultPtr& result);
-
-    // The server's kind and version: "MySQL " or "MariaDB " and the version
-    // number; empty until a connection has told it. Set when the connection
-    // opens.
-    std::string version_;
+private:
+    // One run of a tool: its connection, database, address, the user's
+    // options, and the argument that names the file.
+    struct ToolRun {
+        const char* tool;
+        std::shared_ptr<Models::ConnectionModel> conn_model;
+        std::shared_ptr<Models::DriverModel> driver;
+        std::shared_ptr<SQLDatabase> database;
+        std::string host;
+        std::string port;
+        std::string extra_args;
+        bool gzip;
+        std::string file_argument;
+    };
+    std::vector<std::string> tool_command(const ToolRun& run);
 };
 
 } // namespace Ostrel::Drivers

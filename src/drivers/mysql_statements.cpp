@@ -4,6 +4,7 @@
 #include "drivers/sql_column.hpp"
 #include "drivers/sql_field.hpp"
 #include "drivers/sql_foreign_key.hpp"
+#include "drivers/sql_helper_conversions.hpp"
 #include "drivers/sql_helper_foreign_keys.hpp"
 #include "drivers/sql_helper_names.hpp"
 #include "drivers/sql_helper_quoting.hpp"
@@ -118,16 +119,7 @@ uint32_t index_of(const SQLColumn& col)
 // A value typed into a date or time cell that calls for the current time.
 bool asks_for_now(const SQLColumn& col, const std::string& value)
 {
-    return is_date_or_time(col) && contains(Utils::ascii_lower(value), "now");
-}
-
-// The literal of a hexadecimal value: X'<digits>' upper-cased.
-std::string hex_literal(const std::string& value)
-{
-    const std::string upper = utf8_upper(value);
-    if (starts_with(upper, "X'") && ends_with(upper, "'") && upper.size() >= 3)
-        return upper;
-    return "X'" + upper + "'";
+    return is_date_or_time(col) && is_now_call(value);
 }
 
 std::string value_or_empty(const std::optional<std::string>& text)
@@ -168,8 +160,210 @@ std::vector<std::string> get_operators()
             "NOT BETWEEN", "separator", "Contains",  "Not contains", "separator", "Has prefix", "Has suffix"};
 }
 
+namespace {
+
+// The pattern text of a LIKE operand in which "%", "_" and the backslash
+// (MySQL's default LIKE escape) stand for themselves.
+std::string like_escaped(const std::string& value)
+{
+    std::string out;
+    out.reserve(value.size() + 8);
+    for (char c : value) {
+        if (c == '\\' || c == '%' || c == '_')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// One item of an IN list or a BETWEEN bound as the user typed it: a quoted
+// SQL string ('it''s', "x" or 'a\'b') stands for its content, any other
+// text for itself.
+std::string unquoted_item(std::string_view item)
+{
+    const std::string text = trim(item);
+    if (text.size() < 2 || (text.front() != '\'' && text.front() != '"') || text.back() != text.front())
+        return text;
+    const char quote = text.front();
+    std::string out;
+    for (size_t i = 1; i + 1 < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' && i + 2 < text.size()) {
+            out += text[++i];
+        } else if (c == quote && i + 2 < text.size() && text[i + 1] == quote) {
+            out += quote;
+            ++i;
+        } else if (c == quote) {
+            // A quote that ends the string early: not one quoted string.
+            return text;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The positions at which `text` splits at `separator` outside quoted parts;
+// `fold` compares ASCII letters without case.
+std::vector<std::string> split_outside_quotes(const std::string& text, std::string_view separator, bool fold)
+{
+    std::vector<std::string> parts;
+    char quote = 0;
+    size_t begin = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == '\\')
+                ++i;
+            else if (c == quote)
+                quote = 0;
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            quote = c;
+            continue;
+        }
+        if (i + separator.size() > text.size())
+            continue;
+        const std::string_view here(text.data() + i, separator.size());
+        const bool match = fold ? Utils::ascii_lower(std::string(here)) == Utils::ascii_lower(std::string(separator))
+                                : here == separator;
+        if (match) {
+            parts.push_back(text.substr(begin, i - begin));
+            begin = i + separator.size();
+            i = begin - 1;
+        }
+    }
+    parts.push_back(text.substr(begin));
+    return parts;
+}
+
+// The quoted list of an IN condition: each item of `value` (with or
+// without enclosing parentheses) as its own literal.
+std::string in_list(const std::string& value)
+{
+    std::string list = trim(value);
+    if (starts_with(list, "(") && ends_with(list, ")"))
+        list = list.substr(1, list.size() - 2);
+    if (trim(list).empty())
+        return "()";
+    std::vector<std::string> items;
+    for (const auto& item : split_outside_quotes(list, ",", false))
+        items.push_back(E(unquoted_item(item)));
+    return "(" + Utils::join(items, ", ") + ")";
+}
+
+// The two bounds of a BETWEEN condition ("a AND b") as literals; a text
+// without exactly one AND between bounds stays one literal, which the
+// server refuses as an incomplete condition.
+std::string between_bounds(const std::string& value)
+{
+    const std::string text = trim(value);
+    const auto bounds = split_outside_quotes(text, " AND ", true);
+    if (bounds.size() != 2)
+        return E(unquoted_item(text));
+    return E(unquoted_item(bounds[0])) + " AND " + E(unquoted_item(bounds[1]));
+}
+
+// The literal of a hexadecimal value typed as digits or as X'<digits>':
+// X'<digits>' upper-cased when the digits are hexadecimal, else a quoted
+// literal of the text.
+std::string checked_hex_literal(const std::string& value)
+{
+    const std::string upper = utf8_upper(trim(value));
+    std::string digits = upper;
+    if (starts_with(upper, "X'") && ends_with(upper, "'") && upper.size() >= 3)
+        digits = upper.substr(2, upper.size() - 3);
+    if (!H::valid_hex(digits))
+        return E(value);
+    return "X'" + digits + "'";
+}
+
+// A value for a numeric column: the number itself when it is one.
+std::string number_value(const std::string& value)
+{
+    return is_number_literal(value) ? value : E(value);
+}
+
+} // namespace
+
+bool Dialect::mariadb_server() const
+{
+    return version.empty() ? flavor == Flavor::MARIADB : is_mariadb_server(version);
+}
+
+bool is_number_literal(std::string_view text)
+{
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    size_t digits = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        ++i;
+        ++digits;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        size_t exponent = 0;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            ++i;
+            ++exponent;
+        }
+        if (exponent == 0)
+            return false;
+    }
+    return i == text.size();
+}
+
+bool is_now_call(std::string_view text)
+{
+    const std::string lower = Utils::ascii_lower(trim(text));
+    if (!starts_with(lower, "now"))
+        return false;
+    size_t i = 3;
+    auto blanks = [&] {
+        while (i < lower.size() && lower[i] == ' ')
+            ++i;
+    };
+    blanks();
+    if (i >= lower.size() || lower[i] != '(')
+        return false;
+    ++i;
+    blanks();
+    while (i < lower.size() && std::isdigit(static_cast<unsigned char>(lower[i])))
+        ++i;
+    blanks();
+    return i + 1 == lower.size() && lower[i] == ')';
+}
+
+std::string bit_value(const std::string& value)
+{
+    const bool digits = !value.empty() && value.find_first_not_of("01") == std::string::npos;
+    return digits ? "b'" + value + "'" : E(value);
+}
+
+std::string geometry_value(const std::optional<std::string>& value, const Dialect& dialect)
+{
+    std::string text = GeometryData::get_geometry_update(value);
+    static constexpr std::string_view axis_order = ",'axis-order=long-lat')";
+    if (dialect.mariadb_server() && ends_with(text, axis_order))
+        text = text.substr(0, text.size() - axis_order.size()) + ")";
+    return text;
+}
+
 std::string get_condition(const std::shared_ptr<SQLColumn>& col, const std::string& column, const std::string& op,
-                          const std::optional<std::string>& val)
+                          const std::optional<std::string>& val, const Dialect& dialect)
 {
     if (!val) {
         OSTREL_PRECONDITION_FAILED("get_condition", "val != NULL");
@@ -180,29 +374,25 @@ std::string get_condition(const std::shared_ptr<SQLColumn>& col, const std::stri
     if (op == "NULL" || op == "NOT NULL")
         return name + " IS " + op;
     if (op == "Contains")
-        return name + " LIKE " + L("%" + value + "%");
+        return name + " LIKE " + E("%" + like_escaped(value) + "%");
     if (op == "Not contains")
-        return name + " NOT LIKE " + L("%" + value + "%");
+        return name + " NOT LIKE " + E("%" + like_escaped(value) + "%");
     if (op == "Has prefix")
-        return name + " LIKE " + L(value + "%");
+        return name + " LIKE " + E(like_escaped(value) + "%");
     if (op == "Has suffix")
-        return name + " LIKE " + L("%" + value);
-    if (op == "IN" || op == "NOT IN") {
-        std::string list = trim(value);
-        if (!(starts_with(list, "(") && ends_with(list, ")")))
-            list = "(" + list + ")";
-        return name + " " + op + " " + list;
-    }
+        return name + " LIKE " + E("%" + like_escaped(value));
+    if (op == "IN" || op == "NOT IN")
+        return name + " " + op + " " + in_list(value);
     if (op == "BETWEEN" || op == "NOT BETWEEN")
-        return name + " " + op + " " + value;
+        return name + " " + op + " " + between_bounds(value);
 
     std::string compared;
     if (col && is_bit(*col))
-        compared = "b" + L(value);
+        compared = bit_value(value);
     else if (col && is_geometry(*col))
-        compared = GeometryData::get_geometry_update(value);
+        compared = geometry_value(value, dialect);
     else if (col && col->type_string == "binary")
-        compared = hex_literal(value);
+        compared = checked_hex_literal(value);
     else
         compared = E(value);
     return name + " " + op + " " + compared;
@@ -215,7 +405,7 @@ bool is_untouched_default(const SQLField* field)
     return field && !field->is_modified && field->constant() == std::optional<std::string>("DEFAULT");
 }
 
-std::string get_condition_row(const SQLRow& row, const SQLColumnList& primary)
+std::string get_condition_row(const SQLRow& row, const SQLColumnList& primary, const Dialect& dialect)
 {
     std::vector<std::string> terms;
     for (const auto& col : primary) {
@@ -229,15 +419,15 @@ std::string get_condition_row(const SQLRow& row, const SQLColumnList& primary)
         } else if (const auto binary = row.original_binary_sql(index)) {
             terms.push_back(name + " = " + *binary);
         } else if (row.is_hex(index)) {
-            terms.push_back(name + " = " + hex_literal(*loaded));
+            terms.push_back(name + " = " + checked_hex_literal(*loaded));
         } else if (is_bit(*col)) {
-            terms.push_back(name + " = b" + L(*loaded));
+            terms.push_back(name + " = " + bit_value(*loaded));
         } else if (is_geometry(*col)) {
-            terms.push_back(name + " = " + GeometryData::get_geometry_update(*loaded));
+            terms.push_back(name + " = " + geometry_value(*loaded, dialect));
         } else if (!col->is_numeric()) {
             terms.push_back(name + " = " + E(*loaded));
         } else {
-            terms.push_back(name + " = " + *loaded);
+            terms.push_back(name + " = " + number_value(*loaded));
         }
     }
     return Utils::join(terms, " AND ");
@@ -245,7 +435,7 @@ std::string get_condition_row(const SQLRow& row, const SQLColumnList& primary)
 
 namespace {
 
-std::string update_value(const SQLRow& row, const SQLColumn& col)
+std::string update_value(const SQLRow& row, const SQLColumn& col, const Dialect& dialect)
 {
     const uint32_t index = index_of(col);
     if (const auto constant = row.constant(index))
@@ -258,23 +448,23 @@ std::string update_value(const SQLRow& row, const SQLColumn& col)
     if (last->empty() && col.is_numeric())
         return "NULL";
     if (is_bit(col))
-        return "b" + L(*last);
+        return bit_value(*last);
     if (is_geometry(col))
-        return GeometryData::get_geometry_update(*last);
+        return geometry_value(*last, dialect);
     if (asks_for_now(col, *last))
         return *last;
     if (!col.is_numeric())
         return E(*last);
-    return *last;
+    return number_value(*last);
 }
 
 // `nan_is_null`: the MariaDB single-row insert also writes NaN as NULL.
-std::string insert_value(const SQLRow& row, const SQLColumn& col, Flavor flavor, bool nan_is_null)
+std::string insert_value(const SQLRow& row, const SQLColumn& col, const Dialect& dialect, bool nan_is_null)
 {
     const uint32_t index = index_of(col);
     const SQLField* field = row.fields.find(index);
     if (const auto constant = row.constant(index)) {
-        if (flavor == Flavor::MARIADB || !is_untouched_default(field))
+        if (dialect.flavor == Flavor::MARIADB || !is_untouched_default(field))
             return *constant;
     }
     const auto last = row.last_raw(index);
@@ -283,15 +473,15 @@ std::string insert_value(const SQLRow& row, const SQLColumn& col, Flavor flavor,
     if (const auto binary = row.binary_sql(index))
         return *binary;
     if (is_bit(col))
-        return "b" + L(*last);
+        return bit_value(*last);
     if (is_geometry(col))
-        return GeometryData::get_geometry_update(*last);
+        return geometry_value(*last, dialect);
     if (asks_for_now(col, *last))
         return *last;
     if (col.is_numeric()) {
         if (last->empty() || (nan_is_null && *last == "NaN"))
             return "NULL";
-        return *last;
+        return number_value(*last);
     }
     return E(*last);
 }
@@ -303,26 +493,29 @@ std::string where_tail(const std::string& condition, bool limit_one)
 
 } // namespace
 
-std::string get_update_row(const SQLItem& item, const SQLRow& row, const SQLColumnList& primary, bool limit_one)
+std::string get_update_row(const SQLItem& item, const SQLRow& row, const SQLColumnList& primary, bool limit_one,
+                           const Dialect& dialect)
 {
     std::vector<std::string> sets;
     for (const auto& col : row.columns()) {
         if (!col || !row.is_modified_field(index_of(*col)))
             continue;
-        sets.push_back(B(col->org_name) + " = " + update_value(row, *col));
+        sets.push_back(B(col->org_name) + " = " + update_value(row, *col, dialect));
     }
     return "UPDATE " + name_for_query(item) + " SET " + Utils::join(sets, ",") +
-           where_tail(get_condition_row(row, primary), limit_one);
+           where_tail(get_condition_row(row, primary, dialect), limit_one);
 }
 
-std::string get_deletion_row(const SQLItem& item, const SQLRow& row, const SQLColumnList& primary, bool limit_one)
+std::string get_deletion_row(const SQLItem& item, const SQLRow& row, const SQLColumnList& primary, bool limit_one,
+                             const Dialect& dialect)
 {
-    return "DELETE FROM " + name_for_query(item) + where_tail(get_condition_row(row, primary), limit_one);
+    return "DELETE FROM " + name_for_query(item) + where_tail(get_condition_row(row, primary, dialect), limit_one);
 }
 
 std::string get_insert_row(const SQLItem& item, const SQLRow& row, bool include_schema, bool skip_untouched_defaults,
-                           Flavor flavor)
+                           const Dialect& dialect)
 {
+    const Flavor flavor = dialect.flavor;
     std::vector<std::string> names;
     std::vector<std::string> values;
     for (const auto& col : row.columns()) {
@@ -335,14 +528,15 @@ std::string get_insert_row(const SQLItem& item, const SQLRow& row, bool include_
             !row.is_modified_field(index))
             continue;
         names.push_back(B(col->name));
-        values.push_back(insert_value(row, *col, flavor, flavor == Flavor::MARIADB));
+        values.push_back(insert_value(row, *col, dialect, flavor == Flavor::MARIADB));
     }
     const char* separator = flavor == Flavor::MARIADB ? "," : ", ";
     return "INSERT INTO " + name_for_insert_query(item, include_schema) + " (" + Utils::join(names, separator) +
            ") VALUES (" + Utils::join(values, separator) + ");";
 }
 
-std::string get_insert_rows(const SQLItem& item, const SQLRowList& rows, bool include_schema, Flavor flavor)
+std::string get_insert_rows(const SQLItem& item, const SQLRowList& rows, bool include_schema,
+                            const Dialect& dialect)
 {
     std::vector<std::string> names;
     if (!rows.empty() && rows.front()) {
@@ -357,14 +551,15 @@ std::string get_insert_rows(const SQLItem& item, const SQLRowList& rows, bool in
         std::vector<std::string> values;
         for (const auto& col : row->columns())
             if (col)
-                values.push_back(insert_value(*row, *col, flavor, false));
+                values.push_back(insert_value(*row, *col, dialect, false));
         tuples.push_back("(" + Utils::join(values, ", ") + ")");
     }
     return "INSERT INTO " + name_for_insert_query(item, include_schema) + " (" + Utils::join(names, ", ") + ") VALUES \n" +
            Utils::join(tuples, ",\n") + ";";
 }
 
-SQLStatementList get_update_data_query(const ItemPtr& item, const SQLRowList& rows, const char* operation)
+SQLStatementList get_update_data_query(const ItemPtr& item, const SQLRowList& rows, const Dialect& dialect,
+                                       const char* operation)
 {
     if (!item) {
         OSTREL_PRECONDITION_FAILED(operation, "item != NULL");
@@ -381,15 +576,15 @@ SQLStatementList get_update_data_query(const ItemPtr& item, const SQLRowList& ro
         const auto primary = row->primary(key_names);
         const SQLColumnList& key = primary ? *primary : SQLColumnList{};
         if (row->will_delete)
-            statements.push_back(get_deletion_row(*item, *row, key, limit_one));
+            statements.push_back(get_deletion_row(*item, *row, key, limit_one, dialect));
         else
-            statements.push_back(get_update_row(*item, *row, key, limit_one));
+            statements.push_back(get_update_row(*item, *row, key, limit_one, dialect));
     }
     return statements;
 }
 
 SQLStatementList get_insert_data_query(const ItemPtr& item, const SQLRowList& rows, bool include_schema,
-                                       Flavor flavor, const char* operation)
+                                       const Dialect& dialect, const char* operation)
 {
     if (!item) {
         OSTREL_PRECONDITION_FAILED(operation, "item != NULL");
@@ -400,18 +595,18 @@ SQLStatementList get_insert_data_query(const ItemPtr& item, const SQLRowList& ro
     if (rows.size() == 1) {
         if (!rows.front() || rows.front()->will_delete)
             return {};
-        return {get_insert_row(*item, *rows.front(), include_schema, false, flavor)};
+        return {get_insert_row(*item, *rows.front(), include_schema, false, dialect)};
     }
     const bool any_kept = std::any_of(rows.begin(), rows.end(), [](const auto& row) {
         return row && !row->will_delete;
     });
     if (!any_kept)
         return {};
-    return {get_insert_rows(*item, rows, include_schema, flavor)};
+    return {get_insert_rows(*item, rows, include_schema, dialect)};
 }
 
 SQLStatementList get_grid_insert_queries(const ItemPtr& item, const SQLRowList& rows, bool include_schema,
-                                         Flavor flavor, const char* operation)
+                                         const Dialect& dialect, const char* operation)
 {
     if (!item) {
         OSTREL_PRECONDITION_FAILED(operation, "item != NULL");
@@ -421,7 +616,7 @@ SQLStatementList get_grid_insert_queries(const ItemPtr& item, const SQLRowList& 
     for (const auto& row : rows) {
         if (!row || row->will_delete)
             continue;
-        statements.push_back(get_insert_row(*item, *row, include_schema, true, flavor));
+        statements.push_back(get_insert_row(*item, *row, include_schema, true, dialect));
     }
     return statements;
 }
@@ -436,8 +631,10 @@ bool is_quoted_default(const std::string& value)
 
 } // namespace
 
-std::string get_default_op(const SQLRow& row, Flavor flavor, const std::string& version)
+std::string get_default_op(const SQLRow& row, const Dialect& dialect)
 {
+    const Flavor flavor = dialect.flavor;
+    const std::string& version = dialect.version;
     const std::string nullable = value_or_empty(row.last_raw_name("is_nullable"));
     const bool not_null = flavor == Flavor::MARIADB ? nullable == "NO" : ascii_upper(nullable) == "NO";
     const std::string null_part = not_null ? "NOT NULL " : "NULL ";
@@ -1008,24 +1205,49 @@ SQLStatementList get_clone_item_query(const ItemPtr& item, const char* operation
     return statements;
 }
 
+namespace {
+
+// Character set and collation names are words of letters, digits and "_".
+bool is_charset_name(const std::optional<std::string>& name)
+{
+    return name && !name->empty() && std::all_of(name->begin(), name->end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    });
+}
+
+// The type takes a character set: the character strings, ENUM and SET.
+bool is_character_type(const std::string& type)
+{
+    const std::string lower = Utils::ascii_lower(trim(type));
+    for (const char* word : {"char", "varchar", "tinytext", "text", "mediumtext", "longtext", "enum", "set",
+                             "national char", "national varchar", "nchar", "nvarchar"}) {
+        const std::string_view prefix(word);
+        if (starts_with(lower, prefix) &&
+            (lower.size() == prefix.size() || lower[prefix.size()] == '(' || lower[prefix.size()] == ' '))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 std::string get_encoding(const SQLRow& row)
 {
-    // The column's character set and collation stay as the server has them
-    // only while the clause below is left out of the definition.
-    std::string clause;
+    if (!is_character_type(value_or_empty(row.last_raw_name("data_type"))))
+        return {};
+    std::vector<std::string> parts;
     const auto charset = row.last_raw_name("character_set");
     const auto collation = row.last_raw_name("collation");
-    if (charset && !charset->empty())
-        clause += "CHARACTER SET " + *charset;
-    if (collation && !collation->empty())
-        clause += " COLLATE " + *collation;
-    (void)clause;
-    return {};
+    if (is_charset_name(charset))
+        parts.push_back("CHARACTER SET " + *charset);
+    if (is_charset_name(collation))
+        parts.push_back("COLLATE " + *collation);
+    return Utils::join(parts, " ");
 }
 
 namespace {
 
-std::string column_definition(const SQLRow& row, Flavor flavor, const std::string& version)
+std::string column_definition(const SQLRow& row, const Dialect& dialect)
 {
     const std::string type = value_or_empty(row.last_raw_name("data_type"));
     const std::string comment = value_or_empty(row.last_raw_name("comment"));
@@ -1036,7 +1258,7 @@ std::string column_definition(const SQLRow& row, Flavor flavor, const std::strin
         tail = extra + " COMMENT " + L(comment);
     else
         tail = "COMMENT " + L(comment);
-    return type + " " + get_encoding(row) + " " + get_default_op(row, flavor, version) + " " + tail;
+    return type + " " + get_encoding(row) + " " + get_default_op(row, dialect) + " " + tail;
 }
 
 } // namespace
@@ -1046,21 +1268,20 @@ std::string get_drop_column_query(const SQLItem& item, const SQLRow& row)
     return "ALTER TABLE " + name_for_query(item) + " DROP COLUMN " + B(row.raw_name("column_name")) + ";";
 }
 
-std::string get_insert_column_query(const SQLItem& item, const SQLRow& row, Flavor flavor,
-                                    const std::string& version)
+std::string get_insert_column_query(const SQLItem& item, const SQLRow& row, const Dialect& dialect)
 {
     std::string text = "ALTER TABLE " + name_for_query(item) + " ADD COLUMN " + B(row.last_raw_name("column_name")) +
-                       " " + column_definition(row, flavor, version);
+                       " " + column_definition(row, dialect);
     if (row.after_column && !row.after_column->empty())
         text += " AFTER " + B(*row.after_column);
     return text + ";";
 }
 
-std::string get_alter_column_query(const SQLItem& item, const std::shared_ptr<SQLRow>& row, Flavor flavor,
-                                   const std::string& version)
+std::string get_alter_column_query(const SQLItem& item, const std::shared_ptr<SQLRow>& row,
+                                   const Dialect& dialect)
 {
     std::string text = "ALTER TABLE " + name_for_query(item) + " CHANGE " + B(row->raw_name("column_name")) + " " +
-                       B(row->last_raw_name("column_name")) + " " + column_definition(*row, flavor, version);
+                       B(row->last_raw_name("column_name")) + " " + column_definition(*row, dialect);
     if (H::is_structure_pos_modified(row) && row->after_column) {
         if (row->after_column->empty())
             text += " FIRST";
@@ -1072,11 +1293,14 @@ std::string get_alter_column_query(const SQLItem& item, const std::shared_ptr<SQ
 
 // ---- Table alteration ------------------------------------------------------
 
-std::string alter_item_name(const SQLItem& item, Flavor flavor)
+std::string alter_item_name(const SQLItem& item)
 {
-    const std::string keyword =
-        flavor == Flavor::MYSQL && item.type == SQL_ITEM_TYPE_VIEW ? std::string("TABLE") : item.type_string();
-    return "RENAME " + keyword + " " + name_for_query(item) + " TO " + B(item.last_name()) + ";";
+    // Neither server knows RENAME VIEW: RENAME TABLE renames views too. The
+    // new name is qualified, or the object would move to the session's
+    // current database.
+    const bool table_like = item.type == SQL_ITEM_TYPE_TABLE || item.type == SQL_ITEM_TYPE_VIEW;
+    const std::string keyword = table_like ? std::string("TABLE") : item.type_string();
+    return "RENAME " + keyword + " " + name_for_query(item) + " TO " + edited_name_for_query(item) + ";";
 }
 
 std::string alter_item_primary(const SQLItem& item)
@@ -1159,8 +1383,8 @@ std::string alter_item_insert_index(const SQLItem& item, const SQLRow& row)
     return "ALTER TABLE " + name_for_query(item) + " " + index_add_clause(name, unique, algorithm, *columns) + ";";
 }
 
-SQLStatementList get_alter_item_query(SQLProtocol& connection, const ItemPtr& item, Flavor flavor,
-                                      const std::string& version, const char* operation)
+SQLStatementList get_alter_item_query(SQLProtocol& connection, const ItemPtr& item, const Dialect& dialect,
+                                      const char* operation)
 {
     if (!item) {
         OSTREL_PRECONDITION_FAILED(operation, "item != NULL");
@@ -1171,11 +1395,11 @@ SQLStatementList get_alter_item_query(SQLProtocol& connection, const ItemPtr& it
         if (!row)
             continue;
         if (row->will_insert)
-            statements.push_back(get_insert_column_query(*item, *row, flavor, version));
+            statements.push_back(get_insert_column_query(*item, *row, dialect));
         else if (row->will_delete)
             statements.push_back(get_drop_column_query(*item, *row));
         else if (row->is_modified())
-            statements.push_back(get_alter_column_query(*item, row, flavor, version));
+            statements.push_back(get_alter_column_query(*item, row, dialect));
     }
     if (item->primary && item->primary->is_modified())
         statements.push_back(alter_item_primary(*item));
@@ -1196,7 +1420,7 @@ SQLStatementList get_alter_item_query(SQLProtocol& connection, const ItemPtr& it
     for (auto& text : H::get_alter_foreign_key_queries(connection, item))
         statements.push_back(std::move(text));
     if (item->is_name_modified())
-        statements.push_back(alter_item_name(*item, flavor));
+        statements.push_back(alter_item_name(*item));
     return statements;
 }
 
@@ -1333,9 +1557,11 @@ SQLStatementList get_update_view_query(const ItemPtr& item, Flavor flavor, const
         OSTREL_PRECONDITION_FAILED(operation, "item != NULL");
         return {};
     }
-    return {H::mysql_view_replace_statement(item->schema, item->name,
-                                            value_or_empty(item->get_last_creation_statement()),
-                                            flavor == Flavor::MARIADB)};
+    const std::string definition = value_or_empty(item->get_last_creation_statement());
+    // A view renamed without its definition at hand keeps its definition.
+    if (trim(definition).empty())
+        return {};
+    return {H::mysql_view_replace_statement(item->schema, item->name, definition, flavor == Flavor::MARIADB)};
 }
 
 ItemPtr get_new_function_or_procedure(const DriverPtr& driver, const std::string& schema, const std::string& name,
@@ -1366,6 +1592,43 @@ SQLStatementList get_update_routine_query(const ItemPtr& item, const char* opera
 std::string foreign_key_checks_query(bool enabled)
 {
     return enabled ? "SET FOREIGN_KEY_CHECKS=1;" : "SET FOREIGN_KEY_CHECKS=0;";
+}
+
+} // namespace Ostrel::Drivers::MySQLStatements
+
+namespace Ostrel::Drivers::MySQLStatements {
+
+// ---- Data types ------------------------------------------------------------
+
+namespace {
+
+constexpr const char* numeric_types[] = {"tinyint", "smallint", "mediumint", "int",
+                                         "bigint",  "float",    "double",    "decimal"};
+
+} // namespace
+
+std::vector<std::string> data_types()
+{
+    std::vector<std::string> types(std::begin(numeric_types), std::end(numeric_types));
+    for (const char* name : {"bit",        "boolean",    "enum",       "tinytext",   "text",
+                             "varchar(255)", "mediumtext", "longtext",   "tinyblob",   "mediumblob",
+                             "blob",       "longblob",   "char",       "binary",     "geometry",
+                             "point",      "linestring", "polygon",    "multipoint", "multilinestring",
+                             "multipolygon", "geometrycollection", "json", "date",   "datetime",
+                             "timestamp",  "time",       "year"})
+        types.emplace_back(name);
+    return types;
+}
+
+std::string type_string_of(const std::string& type_name)
+{
+    for (const char* numeric : numeric_types)
+        if (type_name == numeric)
+            return "number";
+    gchar* lower = g_utf8_strdown(type_name.c_str(), static_cast<gssize>(type_name.size()));
+    std::string out = lower ? lower : Utils::ascii_lower(type_name);
+    g_free(lower);
+    return out;
 }
 
 } // namespace Ostrel::Drivers::MySQLStatements

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Ostrel::Models {
@@ -40,6 +41,17 @@ enum class Flavor {
     MARIADB,
 };
 
+// What a statement is written for: the driver class and the version text of
+// the server it is connected to (empty while not connected).
+struct Dialect {
+    Flavor flavor = Flavor::MYSQL;
+    std::string version;
+
+    // The server is a MariaDB server; before the server is known, the
+    // MariaDB driver writes for one.
+    bool mariadb_server() const;
+};
+
 using ItemPtr = std::shared_ptr<SQLItem>;
 using RowPtr = std::shared_ptr<SQLRow>;
 using ResultPtr = std::shared_ptr<SQLResult>;
@@ -66,8 +78,28 @@ std::string edited_name_for_query(const SQLItem& item);
 // The filter bar's operators; "separator" entries mark the group dividers.
 std::vector<std::string> get_operators();
 // One WHERE condition on the column named `column`; `col` may be null.
+// Every value the user typed reaches the server as a quoted literal (or a
+// checked bit or hexadecimal literal), so that no filter text can change
+// the statement; the patterns of "Contains", "Has prefix" and the others
+// match "%", "_" and a backslash literally. The lists of IN and the two bounds of
+// BETWEEN ("a AND b") are split and each item quoted on its own.
 std::string get_condition(const std::shared_ptr<SQLColumn>& col, const std::string& column,
-                          const std::string& op, const std::optional<std::string>& val);
+                          const std::string& op, const std::optional<std::string>& val,
+                          const Dialect& dialect);
+
+// ---- Literals ----------------------------------------------------------
+
+// The whole text is a number as the server writes one: optional sign,
+// digits with an optional fraction, an optional exponent.
+bool is_number_literal(std::string_view text);
+// The text asks for the current time: NOW() with an optional precision.
+bool is_now_call(std::string_view text);
+// The value of a BIT cell: b'<digits>' for binary digits, else a quoted literal.
+std::string bit_value(const std::string& value);
+// The value of a GEOMETRY cell (well-known text, optionally ",<srid>"); on
+// a MariaDB server the spatial reference id goes without the axis-order
+// argument that MariaDB refuses.
+std::string geometry_value(const std::optional<std::string>& value, const Dialect& dialect);
 
 // ---- Row data ----------------------------------------------------------
 
@@ -76,32 +108,37 @@ std::string get_condition(const std::shared_ptr<SQLColumn>& col, const std::stri
 bool is_untouched_default(const SQLField* field);
 // The WHERE condition that addresses `row` through its key columns, made
 // from the loaded values.
-std::string get_condition_row(const SQLRow& row, const SQLColumnList& primary);
+std::string get_condition_row(const SQLRow& row, const SQLColumnList& primary, const Dialect& dialect);
 // One UPDATE of the modified cells of `row`. `limit_one` appends LIMIT 1,
 // for tables whose rows are identified by all their values.
 std::string get_update_row(const SQLItem& item, const SQLRow& row, const SQLColumnList& primary,
-                           bool limit_one);
+                           bool limit_one, const Dialect& dialect);
 std::string get_deletion_row(const SQLItem& item, const SQLRow& row, const SQLColumnList& primary,
-                             bool limit_one);
+                             bool limit_one, const Dialect& dialect);
 // One INSERT of `row`; `skip_untouched_defaults` leaves out cells left at
 // their default.
 std::string get_insert_row(const SQLItem& item, const SQLRow& row, bool include_schema,
-                           bool skip_untouched_defaults, Flavor flavor);
+                           bool skip_untouched_defaults, const Dialect& dialect);
 // One INSERT of every row of `rows` not marked for deletion; the column
 // list is that of the first row.
-std::string get_insert_rows(const SQLItem& item, const SQLRowList& rows, bool include_schema, Flavor flavor);
+std::string get_insert_rows(const SQLItem& item, const SQLRowList& rows, bool include_schema,
+                            const Dialect& dialect);
 
-SQLStatementList get_update_data_query(const ItemPtr& item, const SQLRowList& rows, const char* operation);
+// Values typed into cells reach the server as literals: only a well-formed
+// number is written bare in a numeric column, only NOW() bare in a date or
+// time column; everything else is quoted.
+SQLStatementList get_update_data_query(const ItemPtr& item, const SQLRowList& rows, const Dialect& dialect,
+                                       const char* operation);
 SQLStatementList get_insert_data_query(const ItemPtr& item, const SQLRowList& rows, bool include_schema,
-                                       Flavor flavor, const char* operation);
+                                       const Dialect& dialect, const char* operation);
 SQLStatementList get_grid_insert_queries(const ItemPtr& item, const SQLRowList& rows, bool include_schema,
-                                         Flavor flavor, const char* operation);
+                                         const Dialect& dialect, const char* operation);
 
 // The nullability and default words of a column definition, ending in a
 // blank, from a structure row. `version` is the server version text: the
 // catalog of a MariaDB server prints defaults as SQL (quoted strings, the
 // word NULL), which are then written back as they are.
-std::string get_default_op(const SQLRow& row, Flavor flavor, const std::string& version);
+std::string get_default_op(const SQLRow& row, const Dialect& dialect);
 
 // ---- Structure, indexes, checks and triggers ---------------------------
 
@@ -149,24 +186,28 @@ std::string get_delete_foreign_key_query(const std::shared_ptr<SQLForeignKey>& k
 SQLStatementList get_drop_item_query(const ItemPtr& item, const char* operation);
 SQLStatementList get_truncate_item_query(const ItemPtr& item, const char* operation);
 SQLStatementList get_clone_item_query(const ItemPtr& item, const char* operation);
-// The character-set words of a column definition: always empty.
+// The character-set words of a column definition of a character type
+// ("CHARACTER SET x COLLATE y", either part left out when the row has
+// none), so that changing a column keeps its character set and collation;
+// empty for other types and rows without them.
 std::string get_encoding(const SQLRow& row);
 std::string get_drop_column_query(const SQLItem& item, const SQLRow& row);
-std::string get_insert_column_query(const SQLItem& item, const SQLRow& row, Flavor flavor,
-                                    const std::string& version);
-std::string get_alter_column_query(const SQLItem& item, const std::shared_ptr<SQLRow>& row, Flavor flavor,
-                                   const std::string& version);
+std::string get_insert_column_query(const SQLItem& item, const SQLRow& row, const Dialect& dialect);
+std::string get_alter_column_query(const SQLItem& item, const std::shared_ptr<SQLRow>& row,
+                                   const Dialect& dialect);
 
 // ---- Table alteration --------------------------------------------------
 
-std::string alter_item_name(const SQLItem& item, Flavor flavor);
+// RENAME TABLE for tables and views alike (the one form both servers
+// take), the new name in the item's own database.
+std::string alter_item_name(const SQLItem& item);
 std::string alter_item_primary(const SQLItem& item);
 std::string alter_item_update_index(const SQLItem& item, const SQLRow& row);
 std::string alter_item_insert_index(const SQLItem& item, const SQLRow& row);
 // Every staged structure change of `item`, in execution order. `connection`
 // writes the foreign-key statements.
-SQLStatementList get_alter_item_query(SQLProtocol& connection, const ItemPtr& item, Flavor flavor,
-                                      const std::string& version, const char* operation);
+SQLStatementList get_alter_item_query(SQLProtocol& connection, const ItemPtr& item, const Dialect& dialect,
+                                      const char* operation);
 
 // ---- Definitions, new objects, views and routines ----------------------
 
@@ -189,5 +230,13 @@ SQLStatementList get_update_routine_query(const ItemPtr& item, const char* opera
 
 // SET FOREIGN_KEY_CHECKS=1; or =0;
 std::string foreign_key_checks_query(bool enabled);
+
+// ---- Data types --------------------------------------------------------
+
+// The column types offered for new and imported columns.
+std::vector<std::string> data_types();
+// "number" for the eight numeric names of data_types() (exact case), else
+// the name lower-cased.
+std::string type_string_of(const std::string& type_name);
 
 } // namespace Ostrel::Drivers::MySQLStatements

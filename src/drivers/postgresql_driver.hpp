@@ -2,9 +2,10 @@
 
 #include "drivers/sql_item.hpp"
 #include "drivers/sql_literal_error.hpp"
+#include "drivers/pg_catalog.hpp"
+#include "drivers/pg_connection.hpp"
+#include "drivers/pg_statements.hpp"
 #include "drivers/sql_protocol.hpp"
-
-#include <libpq-fe.h>
 
 #include <memory>
 #include <mutex>
@@ -12,6 +13,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace Ostrel::Models {
+class ConnectionModel;
+}
 
 namespace Ostrel::Drivers {
 
@@ -23,9 +28,45 @@ namespace Ostrel::Drivers {
 // doubled, an object as its quoted schema, ".", its quoted name.
 class PostgreSQLDriver : public SQLProtocol {
 public:
-    PostgreSQLDriver() = default;
-    // Closes the connection when one is still open.
+    PostgreSQLDriver();
+    // Ends the connection when one is still open.
     ~PostgreSQLDriver() override;
+
+    // ---- The connection -------------------------------------------------------
+
+    // Connects with the host, port, user ("postgres" when none), password,
+    // database and TLS settings of `params`, each passed to libpq as a
+    // parameter of this connection alone. When the connection is active,
+    // reads the server's version text, the TLS protocol and the type names.
+    void init_connection(const Models::ConnectionParams& params) override;
+    // Connects with a complete libpq connection string and nothing else: no
+    // version, TLS or type query runs.
+    void open_conninfo(const std::string& conninfo);
+    void close() override;
+    SQLDriverStatus get_status() override;
+    // get_status() for a caller that holds the connection lock already.
+    SQLDriverStatus get_status_unlocked() const;
+    // libpq's latest error text of the connection; "Unknown error" when it
+    // has none; "Connection is closed" without a connection.
+    std::string get_message() override;
+    // The version text, followed by "  :  " and the TLS protocol when the
+    // connection uses TLS.
+    std::string get_server_info() override;
+
+    // ---- Statements -------------------------------------------------------------
+
+    // Runs the statement and binds a successful result to its table.
+    ResultPtr execute_query(const DriverPtr& driver, const std::string& query) override;
+    void execute_query_async(const DriverPtr& driver, const std::string& query,
+                             const ResultPtr& result) override;
+    // One simple query; one result per statement up to the first failing one.
+    std::optional<ResultList> execute_multiple(const DriverPtr& driver,
+                                               const std::vector<std::string>& queries) override;
+    // Runs the statement without binding it to a table.
+    ResultPtr execute_query_plain(const DriverPtr& driver, const std::string& query);
+    SQLTransactionResult begin_transaction(const DriverPtr& driver) override;
+    SQLTransactionResult abort_transaction(const DriverPtr& driver) override;
+    SQLTransactionResult commit_transaction(const DriverPtr& driver) override;
 
     // ---- Quoting ------------------------------------------------------------
 
@@ -37,6 +78,9 @@ public:
     // it is written as E'…' with every backslash and apostrophe doubled.
     // The connection lock is only tried, never waited for.
     std::string literal(const std::optional<std::string>& value);
+    // The connection's own escaping in apostrophes, or why it failed
+    // ("Connection is busy", "Connection is closed", libpq's message).
+    std::optional<std::string> quote_literal(const std::string& value, std::optional<SQLLiteralError>* error);
     // Like literal() without ever touching the connection: a text with a
     // backslash is always written in the E'…' form.
     static std::string portable_literal(const std::string& value);
@@ -44,6 +88,132 @@ public:
     static std::string name_for_query(const std::shared_ptr<SQLItem>& item);
     // The same with the item's last name (a staged rename when there is one).
     static std::string edited_name_for_query(const std::shared_ptr<SQLItem>& item);
+
+    // ---- Server version and processes ----------------------------------------
+
+    // The server's major version read from the version text: its second
+    // word (its last when it has fewer than three), the part before the
+    // first ".", its leading integer; 10 when there is none.
+    int32_t get_version_number() const;
+    // The active processes, newest statement first.
+    ResultPtr get_process_list(const DriverPtr& driver, const std::vector<std::string>& databases) override;
+    // Cancels the running statement of each row's "pid".
+    void kill_processes(const DriverPtr& driver, const SQLRowList& rows) override;
+
+    // ---- Roles and privileges ---------------------------------------------------
+
+    ResultPtr get_users(const DriverPtr& driver) override;
+    // Always null: roles need no detail query.
+    ResultPtr get_user_detail(const DriverPtr& driver, const UserPtr& user) override;
+    // The privileges the role itself holds on the node of `node_key`; null
+    // for a key that names no node.
+    ResultPtr get_user_privileges(const DriverPtr& driver, const UserPtr& user,
+                                  const std::string& node_key) override;
+    // One row per column of every relation outside the system schemas.
+    ResultPtr get_privilege_tree(const DriverPtr& driver) override;
+    SQLStatementList get_update_user_queries(const UserPtr& user) override;
+    // The privileges offered on a node of `kind` (a PGPrivilegeNodeKind).
+    std::vector<std::string> pg_available_privileges(int kind) const;
+
+    // ---- Browsing ------------------------------------------------------------------
+
+    // The connection's root with the function, sequence, type and table sections.
+    ItemPtr get_item(const DriverPtr& driver) override;
+    std::vector<std::shared_ptr<SQLDatabase>> get_databases(const DriverPtr& driver) override;
+    ResultPtr create_database(const DriverPtr& driver, const std::string& name) override;
+    ResultPtr drop_database(const DriverPtr& driver, const std::string& name) override;
+    // Every schema but the "pg_" ones (pg_catalog excepted).
+    std::vector<std::shared_ptr<SQLSchema>> get_schemas(const DriverPtr& driver) override;
+    std::string default_schema() override { return "public"; }
+    // "information_schema" and names beginning with "pg_", in any case.
+    bool is_system_schema(const std::string& name) override;
+    void change_schema(const DriverPtr& driver) override;
+    void load_children(const DriverPtr& driver, const ItemPtr& item) override;
+    std::vector<ItemPtr> get_table_items_for_schema(const DriverPtr& driver, const std::string& schema) override;
+    // The routine listing of `schema` for the server's version.
+    std::string function_listing_query(const std::string& schema);
+    // The functions and procedures of the facade's selected schema.
+    std::vector<ItemPtr> get_function_item(const DriverPtr& driver, const ItemPtr& section);
+
+    // ---- Item metadata --------------------------------------------------------------
+
+    void load_meta(const DriverPtr& driver, const ItemPtr& item) override;
+    std::optional<MetaStatementList> item_meta_statements(const DriverPtr& driver, const ItemPtr& item) override;
+    void load_table_foreign_key(const ItemPtr& item) override;
+    std::string load_table_foreign_key_query(const ItemPtr& item) override;
+    std::string primary_query(const ItemPtr& item);
+    void apply_primary(const ItemPtr& item, const ResultPtr& result);
+    // Without a closing semicolon: it also serves as a subquery.
+    std::string oid_query(const ItemPtr& item);
+    void apply_oid(const ItemPtr& item, const ResultPtr& result);
+    // The foreign keys of the table whose oid `oid_expression` yields.
+    static std::string foreign_key_query(const std::string& oid_expression);
+    void apply_table_foreign_key(const ItemPtr& item, const ResultPtr& result);
+
+    // ---- Rows ------------------------------------------------------------------------
+
+    ResultPtr fetch_rows(const DriverPtr& driver, const ItemPtr& item, const ParamPtr& param) override;
+    std::string fetch_rows_query(const DriverPtr& driver, const ItemPtr& item, const ParamPtr& param) override;
+    std::string fetch_all_rows_query(const ItemPtr& item) override;
+    // The exact count, or the planner's estimate when the caller accepts one,
+    // the setting allows it and it lies above the threshold.
+    ResultPtr count_rows(const DriverPtr& driver, const ItemPtr& item, const ParamPtr& param) override;
+
+    // ---- Structure ---------------------------------------------------------------------
+
+    ResultPtr fetch_structure(const DriverPtr& driver, const ItemPtr& item) override;
+    ResultPtr fetch_index(const DriverPtr& driver, const ItemPtr& item) override;
+    std::vector<std::shared_ptr<SQLCheck>> table_checks(const DriverPtr& driver, const ItemPtr& item) override;
+    SQLStatementList fetch_definition(const ItemPtr& item) override;
+
+    // ---- Sequences -----------------------------------------------------------------------
+
+    // The sequences of `schema` with their numbers, owners and creation text.
+    std::vector<ItemPtr> get_sequence_items(const DriverPtr& driver, const std::string& schema);
+    // A whole 64-bit integer (base from its prefix) written in decimal; "0"
+    // for none or anything else.
+    static std::string sequence_number(const std::optional<std::string>& text);
+    // In double quotes (inner ones doubled) when the name holds a blank, a
+    // double quote or an upper-case letter; else unchanged.
+    static std::string quote_identifier_if_needed(const std::string& identifier);
+    // Whether `column_default` draws from the sequence `schema`.`name`.
+    static bool is_sequence_default(const std::string& schema, const std::string& name,
+                                    const std::string& column_default);
+
+    // ---- User-defined types ---------------------------------------------------------------
+
+    std::vector<ItemPtr> get_user_type_items(const DriverPtr& driver, const std::string& schema);
+    // Appends the elements of a JSON array of [name] or [name, type] arrays.
+    static void add_user_type_elements(const std::shared_ptr<SQLUserType>& type,
+                                       const std::optional<std::string>& json);
+    static std::string user_type_creation(const std::string& kind, const std::string& name,
+                                          const std::string& definition, const std::string& comment);
+    SQLStatementList added_enum_value_queries(const ItemPtr& item);
+    // Sentences naming the staged edits this server cannot take; empty when
+    // the item can be saved.
+    std::vector<std::string> save_problems(const ItemPtr& item);
+    // The statements of the item that must run before the commit's
+    // transaction (enum values added on servers before 12).
+    SQLStatementList queries_outside_transaction(const ItemPtr& item);
+
+    // ---- Dump and restore ----------------------------------------------------------------
+
+    std::string get_base_backup_command() override { return "pg_dump"; }
+    std::string get_base_restore_command() override { return "pg_restore"; }
+    std::vector<std::string> dump_command(const Models::BackupParamsModel& backup_params) override;
+    std::vector<std::string> restore_command(const Models::RestoreParamsModel& restore_params) override;
+    std::string get_default_backup_options() override { return "--format=custom"; }
+    std::string get_default_restore_options() override { return "--no-owner --no-privileges"; }
+    std::vector<std::string> get_backup_options() override;
+    std::vector<std::string> get_restore_options() override;
+    std::vector<SQLOtherOptions> get_other_options() override { return {}; }
+    // The TLS part of a connection URI's query ("sslmode=..." and the rest).
+    static std::string get_ssl_mode(const Models::ConnectionModel& conn);
+    // The tool to run for a client version (its leading integer N): a
+    // versioned name inside an AppImage, else the first of the usual
+    // folders holding it, else the bare name.
+    static std::string get_pg_dump_path(const std::string& client_version);
+    static std::string get_pg_restore_path(const std::string& client_version);
 
     // ---- Capabilities -------------------------------------------------------
 
@@ -176,32 +346,23 @@ public:
     SQLStatementList alter_item_insert_index(const ItemPtr& item, const RowPtr& row);
     std::string alter_item_name(const ItemPtr& item);
 
-    // The major version of the connected server (10 when unknown).
+    // The major version as the structure statements read it: the last word
+    // of the version text, before its first "." (10 when unknown).
     int32_t server_major_version() const;
 
-protected:
     // Appenders of the sequence and user-defined type statements of an item,
     // called by get_alter_item_query between the foreign keys and the rename.
-    // They add nothing until the sequence and type editors are served.
-    virtual void append_sequence_alter_queries(SQLStatementList& queries, const ItemPtr& item);
-    virtual void append_user_type_alter_queries(SQLStatementList& queries, const ItemPtr& item);
+    // They name the item by its committed name.
+    void append_sequence_alter_queries(SQLStatementList& queries, const ItemPtr& item);
+    void append_user_type_alter_queries(SQLStatementList& queries, const ItemPtr& item);
 
-    // `value` escaped through the open connection under a try-lock of
-    // connection_lock_; "Connection is busy" when another thread holds it.
-    std::optional<std::string> escape_through_connection(std::string_view value,
-                                                         std::optional<SQLLiteralError>* error);
-
-    // A written value of an INSERT (`for_insert`) or of an UPDATE assignment.
-    std::string value_for_write(const SQLRow& row, const SQLColumn& column, bool for_insert);
-    // The columns an INSERT writes for `row`.
-    static SQLColumnList insert_columns(const SQLRow& row);
-
-    // The open connection; null while not connected. Owned by the driver.
-    PGconn* connection_ = nullptr;
-    // Held by whoever uses connection_; the same thread may take it again.
-    std::recursive_mutex connection_lock_;
-    // The server's version text as shown to the user, filled when connecting.
-    std::string version_;
+protected:
+    // The libpq connection, its lock and runners.
+    PGConnection pg_;
+    // The statements of filters and staged changes.
+    PGStatementBuilder sql_;
+    // The catalog reads shared with the other PostgreSQL-protocol drivers.
+    PGCatalog catalog_;
 };
 
 } // namespace Ostrel::Drivers

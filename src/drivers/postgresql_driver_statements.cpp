@@ -1,179 +1,18 @@
-// Statements the PostgreSQL driver builds from staged changes: rows, new
-// objects, structure, indexes, keys, CHECK constraints and triggers.
+// The PostgreSQL driver's statements: its structure listing, and the
+// statements of filters and staged changes through the shared builder.
 
 #include "drivers/postgresql_driver.hpp"
 
-#include "drivers/sql_check.hpp"
 #include "drivers/sql_helper_conversions.hpp"
-#include "drivers/sql_helper_foreign_keys.hpp"
 #include "drivers/sql_helper_names.hpp"
 #include "drivers/sql_helper_quoting.hpp"
 #include "drivers/sql_precondition.hpp"
 #include "drivers/sql_result.hpp"
-#include "drivers/sql_trigger.hpp"
 #include "utils.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 namespace Ostrel::Drivers {
-
-namespace {
-
-using SQLHelper::add_double_quote;
-
-std::string quote(const std::optional<std::string>& name)
-{
-    return name ? add_double_quote(*name) : add_double_quote(std::nullopt);
-}
-
-bool starts_with_any(const std::string& text, std::initializer_list<const char*> prefixes)
-{
-    for (const char* prefix : prefixes)
-        if (text.rfind(prefix, 0) == 0)
-            return true;
-    return false;
-}
-
-bool contains(const std::string& text, const char* part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-bool is_time_type(const std::string& type)
-{
-    return contains(type, "time") || contains(type, "date");
-}
-
-// A decimal number as SQL writes it bare: sign, digits, an optional
-// fraction and exponent. Anything else must go to the server as a literal,
-// so that no value can change the statement around it.
-bool is_plain_number(std::string_view text)
-{
-    size_t i = 0;
-    const size_t n = text.size();
-    if (i < n && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    size_t digits = 0;
-    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) {
-        ++i;
-        ++digits;
-    }
-    if (i < n && text[i] == '.') {
-        ++i;
-        while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) {
-            ++i;
-            ++digits;
-        }
-    }
-    if (digits == 0)
-        return false;
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        size_t exponent = 0;
-        while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) {
-            ++i;
-            ++exponent;
-        }
-        if (exponent == 0)
-            return false;
-    }
-    return i == n;
-}
-
-// A time expression typed in a cell ("now()", "now() - interval '1 day'")
-// that is written bare. It must stay one expression: no statement or list
-// separator, no comment, and its string literals closed.
-bool is_now_expression(const std::string& value)
-{
-    const std::string text = Utils::ascii_lower(value);
-    if (!contains(text, "now"))
-        return false;
-    if (contains(text, ";") || contains(text, ",") || contains(text, "--") || contains(text, "/*"))
-        return false;
-    return std::count(text.begin(), text.end(), '\'') % 2 == 0;
-}
-
-bool is_hex_digits(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
-}
-
-std::string current(const std::shared_ptr<SQLRow>& row, const std::string& name)
-{
-    return row->last_raw_name(name).value_or("");
-}
-
-// The parts of a comma-separated column text, empty parts dropped.
-std::vector<std::string> split_columns(const std::string& text)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(',', start);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end > start)
-            parts.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
-
-// The table an INSERT writes to. A table created in the same commit exists
-// only under its final name, which a staged rename gives it.
-std::string insert_target(const std::shared_ptr<SQLItem>& item)
-{
-    return item->will_insert ? PostgreSQLDriver::edited_name_for_query(item) : PostgreSQLDriver::name_for_query(item);
-}
-
-std::vector<std::string> key_names(const std::shared_ptr<SQLItem>& item)
-{
-    return item->primary ? item->primary->val() : std::vector<std::string>{};
-}
-
-} // namespace
-
-// ---- Filter conditions -------------------------------------------------------
-
-std::vector<std::string> PostgreSQLDriver::get_operators()
-{
-    return {"=",         "<>",        "<",         ">",           "<=",       ">=",
-            "separator", "IN",        "NOT IN",    "separator",   "NULL",     "NOT NULL",
-            "separator", "BETWEEN",   "NOT BETWEEN", "separator", "Contains", "Not contains",
-            "separator", "Has prefix", "Has suffix"};
-}
-
-std::string PostgreSQLDriver::get_condition(const std::shared_ptr<SQLColumn>&, const std::string& column,
-                                            const std::string& op, const std::optional<std::string>& val)
-{
-    const std::string name = add_double_quote(column);
-    const std::string as_text = name + "::TEXT";
-    const std::string value = val.value_or("");
-
-    if (op == "NULL" || op == "NOT NULL")
-        return name + " IS " + op;
-    if (op == "IN" || op == "NOT IN") {
-        std::string list(Utils::trim_ascii(value));
-        if (!(list.size() >= 1 && list.front() == '(' && list.back() == ')'))
-            list = "(" + list + ")";
-        return name + " " + op + " " + list;
-    }
-    if (op == "BETWEEN" || op == "NOT BETWEEN")
-        return name + " " + op + " " + value;
-    if (op == "Contains")
-        return as_text + " LIKE " + literal("%" + value + "%");
-    if (op == "Not contains")
-        return as_text + " NOT LIKE " + literal("%" + value + "%");
-    if (op == "Has prefix")
-        return as_text + " LIKE " + literal(value + "%");
-    if (op == "Has suffix")
-        return as_text + " LIKE " + literal("%" + value);
-    return name + " " + op + " " + literal(val);
-}
 
 // ---- Structure listing ---------------------------------------------------------
 
@@ -215,21 +54,9 @@ SQLProtocol::ResultPtr PostgreSQLDriver::format_structure(const DriverPtr&, cons
         OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::format_structure", "item != NULL && result != NULL");
         return result;
     }
+    PGCatalog::shape_structure(result, item,
+                               {"numeric_precision", "numeric_scale", "datetime_precision", "data_length"});
     const SQLRowList rows = result->rows.value_or(SQLRowList{});
-    for (const auto& row : rows) {
-        if (row->raw_name("data_type") != "numeric")
-            continue;
-        const auto precision = row->raw_name("numeric_precision");
-        const auto scale = row->raw_name("numeric_scale");
-        if (precision && scale)
-            row->set_data("data_type", "numeric(" + *precision + "," + *scale + ")");
-    }
-
-    if (result->columns) {
-        result->columns = std::make_shared<SQLColumnList>(SQLHelper::filter_columns(
-            *result->columns, {"numeric_precision", "numeric_scale", "datetime_precision", "data_length"}));
-    }
-    result->item = item;
 
     for (const auto& row : rows) {
         if (!row->column_by_name("foreign_key"))
@@ -253,457 +80,6 @@ SQLProtocol::ResultPtr PostgreSQLDriver::format_structure(const DriverPtr&, cons
     return result;
 }
 
-// ---- CHECK constraints and triggers ----------------------------------------------
-
-std::string PostgreSQLDriver::alter_table_insert_check_query(const ItemPtr& item, const RowPtr& row)
-{
-    if (!item || !row) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::alter_table_insert_check_query",
-                                   "item != NULL && row != NULL");
-        return {};
-    }
-    return SQLCheck::add_query(row, edited_name_for_query(item), "",
-                               [](const std::string& name) { return add_double_quote(name); });
-}
-
-std::string PostgreSQLDriver::alter_table_delete_check_query(const ItemPtr& item, const RowPtr& row)
-{
-    if (!item || !row) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::alter_table_delete_check_query",
-                                   "item != NULL && row != NULL");
-        return {};
-    }
-    return SQLCheck::drop_query(row, edited_name_for_query(item), "CONSTRAINT",
-                                [](const std::string& name) { return add_double_quote(name); });
-}
-
-std::string PostgreSQLDriver::table_triggers_query(const ItemPtr& item)
-{
-    if (!item) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::table_triggers_query", "item != NULL");
-        return {};
-    }
-    return "SELECT trigger_name as name,event_manipulation as event,action_timing as timing,"
-           "action_statement as statement FROM information_schema.triggers as t WHERE event_object_table="
-        + literal(item->name) + " AND event_object_schema=" + literal(item->schema) + ";";
-}
-
-SQLStatementList PostgreSQLDriver::alter_table_insert_trigger_query(const ItemPtr& item, const RowPtr& row)
-{
-    if (!item || !row) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::alter_table_insert_trigger_query",
-                                   "item != NULL && row != NULL");
-        return {};
-    }
-    return SQLTrigger::insert_queries(row, edited_name_for_query(item),
-                                      [](const std::string& name) { return add_double_quote(name); });
-}
-
-SQLStatementList PostgreSQLDriver::alter_table_update_trigger_query(const ItemPtr& item, const RowPtr& row)
-{
-    if (!item || !row) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::alter_table_update_trigger_query",
-                                   "item != NULL && row != NULL");
-        return {};
-    }
-    const std::string table = edited_name_for_query(item);
-    const std::string drop
-        = "DROP TRIGGER " + add_double_quote(row->raw_name("name").value_or("")) + " ON " + table + ";";
-    return SQLTrigger::update_queries(row, table, drop,
-                                      [](const std::string& name) { return add_double_quote(name); });
-}
-
-// ---- Rows -------------------------------------------------------------------------
-
-bool PostgreSQLDriver::supports_row_ident(const std::shared_ptr<SQLItem>& item)
-{
-    return item && item->type == SQL_ITEM_TYPE_TABLE;
-}
-
-std::string PostgreSQLDriver::value_for_write(const SQLRow& row, const SQLColumn& column, bool for_insert)
-{
-    const auto index = static_cast<uint32_t>(column.index);
-    if (auto constant = row.constant(index))
-        return *constant;
-    const auto value = row.last_raw(index);
-    const bool number = column.type_string == "number";
-    if (!for_insert) {
-        if (!value)
-            return "NULL";
-        if (value->empty() && number)
-            return "NULL";
-    } else if (number && (!value || value->empty() || *value == "NaN")) {
-        return "NULL";
-    }
-    if (value && is_time_type(column.type_string) && is_now_expression(*value))
-        return *value;
-    if (number && value && is_plain_number(*value))
-        return *value;
-    return literal(value);
-}
-
-std::string PostgreSQLDriver::get_update_row(const ItemPtr& item, const RowPtr& row, const SQLColumnList& keys)
-{
-    std::vector<std::string> assignments;
-    for (const auto& column : row->columns()) {
-        if (!column || column->index < 0 || !row->is_modified_field(static_cast<uint32_t>(column->index)))
-            continue;
-        assignments.push_back(add_double_quote(column->org_name) + " = " + value_for_write(*row, *column, false));
-    }
-    return "UPDATE " + name_for_query(item) + " SET " + Utils::join(assignments, ",") + " WHERE "
-        + get_row_condition(item, row, keys) + ";";
-}
-
-std::string PostgreSQLDriver::get_deletion_row(const ItemPtr& item, const RowPtr& row,
-                                               const SQLColumnList& keys)
-{
-    return "DELETE FROM " + name_for_query(item) + " WHERE " + get_row_condition(item, row, keys) + ";";
-}
-
-std::string PostgreSQLDriver::get_condition_row(const RowPtr& row, const SQLColumnList& keys)
-{
-    std::vector<std::string> comparisons;
-    for (const auto& column : keys) {
-        if (!column || column->index < 0)
-            continue;
-        const auto index = static_cast<uint32_t>(column->index);
-        const std::string name = add_double_quote(column->org_name);
-        const auto value = row->raw(index);
-        if (!value) {
-            comparisons.push_back(name + " IS NULL");
-        } else if (row->is_hex(index)) {
-            const std::string text = Utils::ascii_upper(*value);
-            if (text.size() >= 3 && text.rfind("X'", 0) == 0 && text.back() == '\'') {
-                comparisons.push_back(name + " = "
-                                      + (SQLHelper::is_hex_literal(text) ? text : literal(*value)));
-            } else if (is_hex_digits(text)) {
-                comparisons.push_back(name + " = X'" + text + "'");
-            } else {
-                comparisons.push_back(name + " = " + literal(*value));
-            }
-        } else if (column->type_string == "number" && is_plain_number(*value)) {
-            comparisons.push_back(name + " = " + *value);
-        } else {
-            comparisons.push_back(name + " = " + literal(*value));
-        }
-    }
-    return Utils::join(comparisons, " AND ");
-}
-
-std::string PostgreSQLDriver::get_row_condition(const ItemPtr& item, const RowPtr& row,
-                                                const SQLColumnList& keys)
-{
-    const std::string condition = get_condition_row(row, keys);
-    if (row->uses_row_ident && supports_row_ident(item)) {
-        return "(tableoid, ctid) = (SELECT tableoid, ctid FROM " + name_for_query(item) + " WHERE " + condition
-            + " LIMIT 1)";
-    }
-    return condition;
-}
-
-SQLStatementList PostgreSQLDriver::get_update_data_query(const ItemPtr& item, const SQLRowList& rows)
-{
-    if (!item) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::get_update_data_query", "item != NULL");
-        return {};
-    }
-    SQLStatementList statements;
-    const auto names = key_names(item);
-    for (const auto& row : rows) {
-        if (!row || row->will_insert)
-            continue;
-        const auto keys = row->primary(names);
-        statements.push_back(row->will_delete ? get_deletion_row(item, row, *keys)
-                                              : get_update_row(item, row, *keys));
-    }
-    return statements;
-}
-
-SQLColumnList PostgreSQLDriver::insert_columns(const SQLRow& row)
-{
-    SQLColumnList columns;
-    for (const auto& column : row.columns()) {
-        if (!column || column->index < 0)
-            continue;
-        if (!row.will_insert || row.is_modified_field(static_cast<uint32_t>(column->index)))
-            columns.push_back(column);
-    }
-    return columns;
-}
-
-std::string PostgreSQLDriver::get_insert_row(const ItemPtr& item, const RowPtr& row)
-{
-    const auto columns = insert_columns(*row);
-    if (columns.empty())
-        return "INSERT INTO " + insert_target(item) + " DEFAULT VALUES;";
-    std::vector<std::string> names;
-    std::vector<std::string> values;
-    for (const auto& column : columns) {
-        names.push_back(add_double_quote(column->org_name));
-        values.push_back(value_for_write(*row, *column, true));
-    }
-    return "INSERT INTO " + insert_target(item) + " (" + Utils::join(names, ",") + ") VALUES (" + Utils::join(values, ",")
-        + ");";
-}
-
-std::string PostgreSQLDriver::get_insert_rows(const ItemPtr& item, const SQLRowList& rows)
-{
-    std::vector<std::string> names;
-    if (!rows.empty() && rows.front()) {
-        for (const auto& column : insert_columns(*rows.front()))
-            names.push_back(add_double_quote(column->org_name));
-    }
-    std::vector<std::string> tuples;
-    for (const auto& row : rows) {
-        if (!row || row->will_delete)
-            continue;
-        std::vector<std::string> values;
-        for (const auto& column : insert_columns(*row))
-            values.push_back(value_for_write(*row, *column, true));
-        tuples.push_back("(" + Utils::join(values, ",") + ")");
-    }
-    return "INSERT INTO " + insert_target(item) + " (" + Utils::join(names, ",") + ") VALUES \n" + Utils::join(tuples, ",\n")
-        + ";";
-}
-
-SQLStatementList PostgreSQLDriver::get_insert_data_query(const ItemPtr& item, const SQLRowList& rows, bool)
-{
-    if (!item) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::get_insert_data_query", "item != NULL");
-        return {};
-    }
-    if (rows.empty())
-        return {};
-    if (rows.size() == 1) {
-        if (!rows.front() || rows.front()->will_delete)
-            return {};
-        return {get_insert_row(item, rows.front())};
-    }
-    return {get_insert_rows(item, rows)};
-}
-
-std::shared_ptr<SQLRow> PostgreSQLDriver::row_for_statement(const SQLItemList& items, const std::string& statement,
-                                                            std::shared_ptr<SQLItem>* item)
-{
-    if (item)
-        item->reset();
-    for (const auto& candidate : items) {
-        if (!candidate || candidate->will_delete)
-            continue;
-        const auto statements = get_update_data_query(candidate, candidate->will_update_rows);
-        size_t position = 0;
-        for (const auto& row : candidate->will_update_rows) {
-            if (!row || row->will_insert)
-                continue;
-            if (position < statements.size() && statements[position] == statement) {
-                if (item)
-                    *item = candidate;
-                return row;
-            }
-            ++position;
-        }
-    }
-    return nullptr;
-}
-
-SQLStatementList PostgreSQLDriver::get_drop_item_query(const ItemPtr& item)
-{
-    if (!item) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::get_drop_item_query", "item != NULL");
-        return {};
-    }
-    return {"DROP " + item->type_string() + " " + name_for_query(item) + ";"};
-}
-
-SQLStatementList PostgreSQLDriver::get_truncate_item_query(const ItemPtr& item)
-{
-    if (!item) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::get_truncate_item_query", "item != NULL");
-        return {};
-    }
-    if (item->type != SQL_ITEM_TYPE_TABLE)
-        return {};
-    return {"TRUNCATE TABLE " + name_for_query(item) + ";"};
-}
-
-SQLStatementList PostgreSQLDriver::get_clone_item_query(const ItemPtr& item)
-{
-    if (!item) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::get_clone_item_query", "item != NULL");
-        return {};
-    }
-    return {"CREATE TABLE " + add_double_quote(item->schema) + "." + add_double_quote(item->will_clone_with_name)
-            + " AS TABLE " + name_for_query(item) + (item->will_clone_with_data ? ";" : " WITH NO DATA;")};
-}
-
-// ---- Definitions and new objects ---------------------------------------------------
-
-SQLStatementList PostgreSQLDriver::get_update_routine_query(const ItemPtr& item)
-{
-    if (!item) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::get_update_routine_query", "item != NULL");
-        return {};
-    }
-    // Without any text there is nothing to create.
-    const auto& statement = item->get_last_creation_statement();
-    if (!statement)
-        return {};
-    return {*statement};
-}
-
-SQLStatementList PostgreSQLDriver::get_update_view_query(const ItemPtr& item)
-{
-    if (!item) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::get_update_view_query", "item != NULL");
-        return {};
-    }
-    return {"CREATE OR REPLACE VIEW " + name_for_query(item) + " AS "
-            + item->get_last_creation_statement().value_or(" ")};
-}
-
-SQLStatementList PostgreSQLDriver::get_new_materialized_view_query(const ItemPtr& item)
-{
-    if (!item) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::get_new_materialized_view_query", "item != NULL");
-        return {};
-    }
-    return {"CREATE MATERIALIZED VIEW " + name_for_query(item) + " AS "
-            + item->get_creation_statement().value_or(" ")};
-}
-
-SQLStatementList PostgreSQLDriver::get_new_view_query(const ItemPtr& item)
-{
-    if (!item) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::get_new_view_query", "item != NULL");
-        return {};
-    }
-    return {"CREATE VIEW " + name_for_query(item) + " AS " + item->get_creation_statement().value_or(" ")};
-}
-
-SQLStatementList PostgreSQLDriver::get_new_item_query(const ItemPtr& item)
-{
-    if (!item) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::get_new_item_query", "item != NULL");
-        return {};
-    }
-    std::string query = "CREATE TABLE " + edited_name_for_query(item) + " (";
-    for (const auto& row : item->will_insert_columns) {
-        if (!row)
-            continue;
-        const auto name = row->last_raw_name("column_name");
-        auto type = row->last_raw_name("data_type");
-        if (!name || !type)
-            continue;
-        if (*type == "ENUM") {
-            if (auto column_type = row->last_raw_name("column_type"))
-                type = column_type;
-        }
-        query += add_double_quote(*name) + " " + *type;
-        if (row->last_raw_name("is_nullable") == "NO")
-            query += " NOT NULL";
-
-        const auto constant = row->constant_name("column_default");
-        const auto value = row->last_raw_name("column_default");
-        if (constant) {
-            if (*constant == "DEFAULT") {
-                // the column's own default
-            } else if (constant->rfind("nextval('", 0) == 0) {
-                query += " DEFAULT " + *constant;
-            } else {
-                query += " DEFAULT " + literal(*constant);
-            }
-        } else if (value && !value->empty()) {
-            const bool expression = is_time_type(*type) && !std::isdigit(static_cast<unsigned char>(value->front()));
-            if (expression || starts_with_any(*type, {"int", "float", "numeric", "real", "integer"}))
-                query += " DEFAULT " + *value;
-            else
-                query += " DEFAULT " + literal(*value);
-        }
-
-        const std::string check = SQLCheck::new_column_check(row);
-        if (!check.empty())
-            query += " CHECK (" + check + ")";
-        query += ",";
-    }
-    if (!query.empty() && query.back() == ',')
-        query.pop_back();
-    if (item->primary && !item->primary->last().empty())
-        query += ", PRIMARY KEY (" + Utils::join(SQLHelper::add_quotes(item->primary->last()), ", ") + ")";
-    query += ");";
-    return {query};
-}
-
-SQLProtocol::ItemPtr PostgreSQLDriver::get_new_item(const DriverPtr& driver, const std::string& schema,
-                                                    const std::string& name)
-{
-    if (!driver) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::get_new_item", "driver != NULL");
-        return nullptr;
-    }
-    auto columns = std::make_shared<SQLColumnList>();
-    for (const char* column : {"column_name", "data_type", "is_nullable", "column_default"})
-        columns->push_back(SQLColumn::create(column, static_cast<int32_t>(columns->size()), 0, 0, "string", "", ""));
-    if (check_support() != SQL_CHECK_SUPPORT_UNSUPPORTED)
-        SQLCheck::add_new_table_column(columns);
-
-    auto item = SQLItem::create(schema, name, SQL_ITEM_TYPE_TABLE, false, driver);
-    item->primary = SQLPrimary::create({}, "");
-    item->primary->update({"id"});
-    item->will_insert = true;
-
-    auto row = SQLRow::create_empty_row(columns);
-    row->will_insert = true;
-    row->update(0, "id");
-    row->update(1, server_major_version() > 8 ? "serial" : "int");
-    item->add_insert(row, SQL_ROW_TYPE_STRUCTURE);
-    return item;
-}
-
-namespace {
-
-SQLProtocol::ItemPtr new_object(const SQLProtocol::DriverPtr& driver, const std::string& schema,
-                                const std::string& name, SQLItemType type, const char* operation)
-{
-    if (!driver) {
-        OSTREL_PRECONDITION_FAILED(operation, "driver != NULL");
-        return nullptr;
-    }
-    auto item = SQLItem::create(schema, name, type, false, driver);
-    item->will_insert = true;
-    return item;
-}
-
-} // namespace
-
-SQLProtocol::ItemPtr PostgreSQLDriver::get_new_view(const DriverPtr& driver, const std::string& schema,
-                                                    const std::string& name)
-{
-    return new_object(driver, schema, name, SQL_ITEM_TYPE_VIEW, "PostgreSQLDriver::get_new_view");
-}
-
-SQLProtocol::ItemPtr PostgreSQLDriver::get_new_materialized_view(const DriverPtr& driver,
-                                                                 const std::string& schema,
-                                                                 const std::string& name)
-{
-    return new_object(driver, schema, name, SQL_ITEM_TYPE_MATERIALIZED_VIEW,
-                      "PostgreSQLDriver::get_new_materialized_view");
-}
-
-SQLProtocol::ItemPtr PostgreSQLDriver::get_new_function_or_procedure(const DriverPtr& driver,
-                                                                     const std::string& schema,
-                                                                     const std::string& name)
-{
-    return new_object(driver, schema, name, SQL_ITEM_TYPE_FUNCTION,
-                      "PostgreSQLDriver::get_new_function_or_procedure");
-}
-
-std::vector<std::string> PostgreSQLDriver::data_types()
-{
-    return {"int2", "int4",     "int8", "numeric",   "float4",      "float8", "char",
-            "varchar", "text",  "interval", "date", "time",     "timetz", "timestamp",
-            "timestamptz", "json", "jsonb", "xml", "bool", "bytea", "uuid"};
-}
-
 std::string PostgreSQLDriver::get_type_string(const std::string& type_name)
 {
     static const std::vector<std::string> numbers = {"int2", "int4", "int8", "numeric", "float4", "float8"};
@@ -712,294 +88,237 @@ std::string PostgreSQLDriver::get_type_string(const std::string& type_name)
     return type_name;
 }
 
-// ---- Structure alteration ----------------------------------------------------------
+// ---- Statements through the builder ------------------------------------------------
 
-void PostgreSQLDriver::append_sequence_alter_queries(SQLStatementList&, const ItemPtr&) {}
+std::vector<std::string> PostgreSQLDriver::get_operators()
+{
+    return PGStatementBuilder::get_operators();
+}
 
-void PostgreSQLDriver::append_user_type_alter_queries(SQLStatementList&, const ItemPtr&) {}
+std::string PostgreSQLDriver::get_condition(const std::shared_ptr<SQLColumn>&, const std::string& column,
+                                            const std::string& op, const std::optional<std::string>& val)
+{
+    return sql_.get_condition(column, op, val);
+}
+
+std::string PostgreSQLDriver::table_triggers_query(const ItemPtr& item)
+{
+    return sql_.table_triggers_query(item);
+}
+
+SQLStatementList PostgreSQLDriver::alter_table_insert_trigger_query(const ItemPtr& item, const RowPtr& row)
+{
+    return sql_.alter_table_insert_trigger_query(item, row);
+}
+
+SQLStatementList PostgreSQLDriver::alter_table_update_trigger_query(const ItemPtr& item, const RowPtr& row)
+{
+    return sql_.alter_table_update_trigger_query(item, row);
+}
+
+std::string PostgreSQLDriver::alter_table_insert_check_query(const ItemPtr& item, const RowPtr& row)
+{
+    return sql_.alter_table_insert_check_query(item, row);
+}
+
+std::string PostgreSQLDriver::alter_table_delete_check_query(const ItemPtr& item, const RowPtr& row)
+{
+    return sql_.alter_table_delete_check_query(item, row);
+}
+
+SQLStatementList PostgreSQLDriver::get_drop_item_query(const ItemPtr& item)
+{
+    return sql_.get_drop_item_query(item);
+}
+
+SQLStatementList PostgreSQLDriver::get_truncate_item_query(const ItemPtr& item)
+{
+    return sql_.get_truncate_item_query(item);
+}
+
+SQLStatementList PostgreSQLDriver::get_clone_item_query(const ItemPtr& item)
+{
+    return sql_.get_clone_item_query(item);
+}
+
+SQLStatementList PostgreSQLDriver::get_update_data_query(const ItemPtr& item, const SQLRowList& rows)
+{
+    return sql_.get_update_data_query(item, rows);
+}
+
+SQLStatementList PostgreSQLDriver::get_insert_data_query(const ItemPtr& item, const SQLRowList& rows,
+                                                         bool include_schema)
+{
+    return sql_.get_insert_data_query(item, rows, include_schema);
+}
+
+bool PostgreSQLDriver::supports_row_ident(const std::shared_ptr<SQLItem>& item)
+{
+    return PGStatementBuilder::supports_row_ident(item);
+}
+
+std::shared_ptr<SQLRow> PostgreSQLDriver::row_for_statement(const SQLItemList& items, const std::string& statement,
+                                                            std::shared_ptr<SQLItem>* item)
+{
+    return sql_.row_for_statement(items, statement, item);
+}
+
+std::string PostgreSQLDriver::get_update_row(const ItemPtr& item, const RowPtr& row, const SQLColumnList& keys)
+{
+    return sql_.get_update_row(item, row, keys);
+}
+
+std::string PostgreSQLDriver::get_deletion_row(const ItemPtr& item, const RowPtr& row, const SQLColumnList& keys)
+{
+    return sql_.get_deletion_row(item, row, keys);
+}
+
+std::string PostgreSQLDriver::get_insert_row(const ItemPtr& item, const RowPtr& row)
+{
+    return sql_.get_insert_row(item, row);
+}
+
+std::string PostgreSQLDriver::get_insert_rows(const ItemPtr& item, const SQLRowList& rows)
+{
+    return sql_.get_insert_rows(item, rows);
+}
+
+std::string PostgreSQLDriver::get_row_condition(const ItemPtr& item, const RowPtr& row, const SQLColumnList& keys)
+{
+    return sql_.get_row_condition(item, row, keys);
+}
+
+std::string PostgreSQLDriver::get_condition_row(const RowPtr& row, const SQLColumnList& keys)
+{
+    return sql_.get_condition_row(row, keys);
+}
+
+SQLStatementList PostgreSQLDriver::get_update_routine_query(const ItemPtr& item)
+{
+    return sql_.get_update_routine_query(item);
+}
+
+SQLStatementList PostgreSQLDriver::get_update_view_query(const ItemPtr& item)
+{
+    return sql_.get_update_view_query(item);
+}
+
+SQLStatementList PostgreSQLDriver::get_new_materialized_view_query(const ItemPtr& item)
+{
+    return sql_.get_new_materialized_view_query(item);
+}
+
+SQLStatementList PostgreSQLDriver::get_new_view_query(const ItemPtr& item)
+{
+    return sql_.get_new_view_query(item);
+}
+
+SQLStatementList PostgreSQLDriver::get_new_item_query(const ItemPtr& item)
+{
+    return sql_.get_new_item_query(item);
+}
+
+SQLProtocol::ItemPtr PostgreSQLDriver::get_new_item(const DriverPtr& driver, const std::string& schema,
+                                                    const std::string& name)
+{
+    return sql_.get_new_item(driver, schema, name, check_support() != SQL_CHECK_SUPPORT_UNSUPPORTED);
+}
+
+SQLProtocol::ItemPtr PostgreSQLDriver::get_new_view(const DriverPtr& driver, const std::string& schema,
+                                                    const std::string& name)
+{
+    return sql_.get_new_view(driver, schema, name);
+}
+
+SQLProtocol::ItemPtr PostgreSQLDriver::get_new_materialized_view(const DriverPtr& driver, const std::string& schema,
+                                                                 const std::string& name)
+{
+    return sql_.get_new_materialized_view(driver, schema, name);
+}
+
+SQLProtocol::ItemPtr PostgreSQLDriver::get_new_function_or_procedure(const DriverPtr& driver,
+                                                                     const std::string& schema,
+                                                                     const std::string& name)
+{
+    return sql_.get_new_function_or_procedure(driver, schema, name);
+}
+
+std::vector<std::string> PostgreSQLDriver::data_types()
+{
+    return PGStatementBuilder::data_types();
+}
 
 SQLStatementList PostgreSQLDriver::get_alter_item_query(const ItemPtr& item)
 {
-    if (!item) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::get_alter_item_query", "item != NULL");
-        return {};
-    }
-    SQLStatementList queries;
-    auto columns = [&](const SQLRowList& rows) {
-        for (const auto& row : rows) {
-            if (!row)
-                continue;
-            if (row->will_delete) {
-                // A new column given up again has nothing to drop.
-                if (!row->will_insert)
-                    queries.push_back(get_drop_column_query(item, row));
-            } else if (row->will_insert) {
-                queries.push_back(get_insert_column_query(item, row));
-            } else {
-                if (row->is_modified_field_name("data_type"))
-                    queries.push_back(get_set_column_type_query(item, row));
-                if (row->is_modified_field_name("is_nullable"))
-                    queries.push_back(get_set_column_null_query(item, row));
-                if (row->is_modified_field_name("column_default"))
-                    queries.push_back(alter_column_set_default_query(item, row));
-                if (row->is_modified_field_name("comment"))
-                    queries.push_back(alter_column_set_comment_query(item, row));
-                if (row->is_modified_field_name("column_name"))
-                    queries.push_back(get_rename_column_query(item, row));
-            }
-        }
-    };
-    columns(item->will_insert_columns);
-    columns(item->will_update_columns);
-
-    if (item->primary && item->primary->is_modified())
-        queries.push_back(alter_item_primary(item));
-    for (const auto& row : item->will_update_indexes) {
-        if (!row)
-            continue;
-        for (auto& statement : alter_item_update_index(item, row))
-            queries.push_back(std::move(statement));
-    }
-    for (const auto& row : item->will_insert_indexes) {
-        if (!row)
-            continue;
-        for (auto& statement : alter_item_insert_index(item, row))
-            queries.push_back(std::move(statement));
-    }
-    for (auto& statement : SQLHelper::get_alter_foreign_key_queries(*this, item))
-        queries.push_back(std::move(statement));
-    append_sequence_alter_queries(queries, item);
-    append_user_type_alter_queries(queries, item);
-    if (item->is_name_modified())
-        queries.push_back(alter_item_name(item));
-    return queries;
-}
-
-std::string PostgreSQLDriver::get_drop_column_query(const ItemPtr& item, const RowPtr& row)
-{
-    return "ALTER TABLE " + name_for_query(item) + " DROP COLUMN " + quote(row->raw_name("column_name")) + ";";
-}
-
-namespace {
-
-bool is_not_nullable(const std::shared_ptr<SQLRow>& row)
-{
-    const std::string nullable = Utils::ascii_lower(current(row, "is_nullable"));
-    return nullable == "no" || nullable == "false";
-}
-
-} // namespace
-
-std::string PostgreSQLDriver::get_insert_column_query(const ItemPtr& item, const RowPtr& row)
-{
-    const std::string type = current(row, "data_type");
-    std::string query = "ALTER TABLE " + name_for_query(item) + " ADD COLUMN "
-        + quote(row->last_raw_name("column_name")) + " " + type;
-    if (is_not_nullable(row))
-        query += " NOT NULL";
-    if (auto value = row->last_raw_name("column_default")) {
-        const bool expression = contains(type, "time") || contains(type, "int") || contains(type, "float")
-            || contains(type, "numeric") || contains(type, "real");
-        query += " DEFAULT " + (expression ? *value : literal(*value));
-    }
-    return query + ";";
-}
-
-std::string PostgreSQLDriver::get_set_column_type_query(const ItemPtr& item, const RowPtr& row)
-{
-    return "ALTER TABLE " + name_for_query(item) + " ALTER COLUMN " + quote(row->raw_name("column_name"))
-        + " SET DATA TYPE " + current(row, "data_type") + ";";
-}
-
-std::string PostgreSQLDriver::get_set_column_null_query(const ItemPtr& item, const RowPtr& row)
-{
-    return "ALTER TABLE " + name_for_query(item) + " ALTER COLUMN " + quote(row->raw_name("column_name"))
-        + (is_not_nullable(row) ? " SET NOT NULL" : " DROP NOT NULL") + ";";
-}
-
-std::string PostgreSQLDriver::alter_column_set_default_query(const ItemPtr& item, const RowPtr& row)
-{
-    const auto column = row->raw_name("column_name");
-    if (!column)
-        return {};
-    const std::string type = Utils::ascii_lower(current(row, "data_type"));
-    const auto value = row->last_raw_name("column_default");
-    std::string clause;
-    if (!value) {
-        clause = "DROP DEFAULT";
-    } else if (starts_with_any(type, {"int", "float", "numeric", "real", "integer"})) {
-        clause = "SET DEFAULT " + *value + ";";
-    } else if (is_time_type(type)) {
-        const bool starts_with_digit = !value->empty() && std::isdigit(static_cast<unsigned char>(value->front()));
-        clause = "SET DEFAULT " + (starts_with_digit ? literal(*value) : *value) + ";";
-    } else {
-        clause = "SET DEFAULT " + literal(*value) + ";";
-    }
-    return "ALTER TABLE " + name_for_query(item) + " " + "ALTER COLUMN " + add_double_quote(*column) + " " + clause;
-}
-
-std::string PostgreSQLDriver::alter_column_set_comment_query(const ItemPtr& item, const RowPtr& row)
-{
-    const auto column = row->raw_name("column_name");
-    if (Utils::is_string_null_or_empty(column))
-        return {};
-    return "COMMENT ON COLUMN " + add_double_quote(item->schema) + "." + add_double_quote(item->name) + "."
-        + add_double_quote(*column) + " IS " + literal(current(row, "comment")) + ";";
-}
-
-std::string PostgreSQLDriver::get_rename_column_query(const ItemPtr& item, const RowPtr& row)
-{
-    return "ALTER TABLE " + name_for_query(item) + " RENAME COLUMN " + quote(row->raw_name("column_name"))
-        + " TO " + quote(row->last_raw_name("column_name")) + ";";
-}
-
-std::string PostgreSQLDriver::alter_item_primary(const ItemPtr& item)
-{
-    std::vector<std::string> actions;
-    if (item->primary && !item->primary->val().empty())
-        actions.push_back("DROP CONSTRAINT " + add_double_quote(item->primary->constraint()));
-    if (item->primary && !item->primary->last().empty())
-        actions.push_back("ADD PRIMARY KEY (" + Utils::join(SQLHelper::add_quotes(item->primary->last()), ", ") + ")");
-    return "ALTER TABLE " + name_for_query(item) + " " + Utils::join(actions, ", ") + ";";
-}
-
-namespace {
-
-// CREATE [UNIQUE] INDEX, or the UNIQUE constraint of servers before 9.
-std::string create_index(int32_t version, const std::string& name, const std::string& target,
-                         const std::string& unique, const std::string& algorithm,
-                         const std::vector<std::string>& columns, const std::string& condition)
-{
-    std::string tail;
-    if (!columns.empty())
-        tail += " (" + Utils::join(columns, ", ") + ")";
-    if (!condition.empty())
-        tail += (columns.empty() ? " " : " WHERE ") + condition;
-    if (version >= 9) {
-        const std::string kind = Utils::ascii_lower(unique).rfind('t', 0) == 0 ? "UNIQUE INDEX" : "INDEX";
-        return "CREATE " + kind + " " + add_double_quote(name) + " ON " + target + " " + "USING " + algorithm + tail
-            + ";";
-    }
-    return "ALTER TABLE " + target + " ADD CONSTRAINT " + add_double_quote(name) + " UNIQUE" + tail + ";";
-}
-
-} // namespace
-
-SQLStatementList PostgreSQLDriver::alter_item_update_index(const ItemPtr& item, const RowPtr& row)
-{
-    const auto old_name = row->raw_name("index_name");
-    if (!old_name)
-        return {};
-    const std::string schema = add_double_quote(item->schema);
-    auto comment_statement = [&](const std::string& index) {
-        const auto comment = row->last_raw_name("comment");
-        return "COMMENT ON INDEX " + schema + "." + add_double_quote(index)
-            + (comment ? " IS " + literal(*comment) + ";" : std::string(" IS NULL;"));
-    };
-    const bool others_modified = row->is_modified_field_name("index_algorithm")
-        || row->is_modified_field_name("is_unique") || row->is_modified_field_name("column_name")
-        || row->is_modified_field_name("condition");
-    const bool name_modified = row->is_modified_field_name("index_name");
-
-    if (!row->will_delete && !others_modified && !name_modified) {
-        if (row->is_modified_field_name("comment"))
-            return {comment_statement(*old_name)};
-        return {""};
-    }
-    if (!row->will_delete && name_modified && !others_modified) {
-        const auto new_name = row->last_raw_name("index_name");
-        if (!new_name)
-            return {};
-        SQLStatementList statements{"ALTER INDEX " + schema + "." + add_double_quote(*old_name) + " RENAME TO "
-                                    + add_double_quote(*new_name) + ";"};
-        if (row->is_modified_field_name("comment"))
-            statements.push_back(comment_statement(*new_name));
-        return statements;
-    }
-
-    const int32_t version = server_major_version();
-    SQLStatementList statements;
-    if (version >= 9)
-        statements.push_back("DROP INDEX " + schema + "." + add_double_quote(*old_name) + ";");
-    else
-        statements.push_back("ALTER TABLE " + name_for_query(item) + " DROP CONSTRAINT "
-                             + add_double_quote(*old_name) + ";");
-    if (row->will_delete)
-        return statements;
-
-    const auto name = row->last_raw_name("index_name");
-    const auto unique = row->last_raw_name("is_unique");
-    const auto algorithm = row->last_raw_name("index_algorithm");
-    if (!name || !unique || !algorithm)
-        return statements;
-    std::vector<std::string> columns;
-    for (const auto& part : split_columns(current(row, "column_name")))
-        columns.push_back(SQLHelper::add_double_quote_if_needed(part));
-    statements.push_back(create_index(version, *name, name_for_query(item), *unique, *algorithm, columns,
-                                      current(row, "condition")));
-    if (auto comment = row->last_raw_name("comment"))
-        statements.push_back("COMMENT ON INDEX " + schema + "." + add_double_quote(*name) + " IS "
-                             + literal(*comment) + ";");
-    return statements;
-}
-
-SQLStatementList PostgreSQLDriver::alter_item_insert_index(const ItemPtr& item, const RowPtr& row)
-{
-    const std::string column_text = current(row, "column_name");
-    std::string name;
-    if (auto given = row->last_raw_name("index_name")) {
-        name = *given;
-    } else {
-        std::string columns_part;
-        for (char c : column_text) {
-            if (c == '"')
-                continue;
-            columns_part += (c == ' ' || c == ',') ? '_' : c;
-        }
-        name = item->name + "_" + columns_part + "_idx";
-    }
-    const std::string unique = row->last_raw_name("is_unique").value_or("f");
-    const std::string algorithm = row->last_raw_name("index_algorithm").value_or("BTREE");
-    std::vector<std::string> columns;
-    for (const auto& part : split_columns(column_text))
-        columns.push_back(add_double_quote(part));
-    return {create_index(server_major_version(), name, name_for_query(item), unique, algorithm, columns,
-                         current(row, "condition"))};
-}
-
-std::string PostgreSQLDriver::alter_item_name(const ItemPtr& item)
-{
-    return "ALTER " + item->type_string() + " " + name_for_query(item) + " RENAME TO "
-        + add_double_quote(item->last_name()) + ";";
+    return sql_.get_alter_item_query(*this, item, [this](SQLStatementList& queries, const ItemPtr& changed) {
+        append_sequence_alter_queries(queries, changed);
+        append_user_type_alter_queries(queries, changed);
+    });
 }
 
 std::string PostgreSQLDriver::get_insert_foreign_key_query(const std::shared_ptr<SQLForeignKey>& foreign_key)
 {
-    if (!foreign_key) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::get_insert_foreign_key_query", "foreign_key != NULL");
-        return {};
-    }
-    std::string query = "ALTER TABLE " + add_double_quote(foreign_key->child_schema) + "."
-        + add_double_quote(foreign_key->child_name) + " ADD FOREIGN KEY ("
-        + Utils::join(SQLHelper::add_quotes(foreign_key->child_columns), ",") + ") REFERENCES "
-        + add_double_quote(foreign_key->parent_schema) + "." + add_double_quote(foreign_key->parent_name) + " ("
-        + Utils::join(SQLHelper::add_quotes(foreign_key->parent_columns), ",") + ")";
-    if (!foreign_key->on_update.empty() && foreign_key->on_update != "NO ACTION")
-        query += " ON UPDATE " + foreign_key->on_update;
-    if (!foreign_key->on_delete.empty() && foreign_key->on_delete != "NO ACTION")
-        query += " ON DELETE " + foreign_key->on_delete;
-    return query + ";";
+    return sql_.get_insert_foreign_key_query(foreign_key);
 }
 
 std::string PostgreSQLDriver::get_delete_foreign_key_query(const std::shared_ptr<SQLForeignKey>& foreign_key)
 {
-    if (!foreign_key) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::get_delete_foreign_key_query", "foreign_key != NULL");
-        return {};
-    }
-    return "ALTER TABLE " + add_double_quote(foreign_key->child_schema) + "."
-        + add_double_quote(foreign_key->child_name) + " DROP CONSTRAINT "
-        + add_double_quote(foreign_key->constraint_name) + ";";
+    return sql_.get_delete_foreign_key_query(foreign_key);
+}
+
+std::string PostgreSQLDriver::get_drop_column_query(const ItemPtr& item, const RowPtr& row)
+{
+    return sql_.get_drop_column_query(item, row);
+}
+
+std::string PostgreSQLDriver::get_insert_column_query(const ItemPtr& item, const RowPtr& row)
+{
+    return sql_.get_insert_column_query(item, row);
+}
+
+std::string PostgreSQLDriver::get_set_column_type_query(const ItemPtr& item, const RowPtr& row)
+{
+    return sql_.get_set_column_type_query(item, row);
+}
+
+std::string PostgreSQLDriver::get_set_column_null_query(const ItemPtr& item, const RowPtr& row)
+{
+    return sql_.get_set_column_null_query(item, row);
+}
+
+std::string PostgreSQLDriver::alter_column_set_default_query(const ItemPtr& item, const RowPtr& row)
+{
+    return sql_.alter_column_set_default_query(item, row);
+}
+
+std::string PostgreSQLDriver::alter_column_set_comment_query(const ItemPtr& item, const RowPtr& row)
+{
+    return sql_.alter_column_set_comment_query(item, row);
+}
+
+std::string PostgreSQLDriver::get_rename_column_query(const ItemPtr& item, const RowPtr& row)
+{
+    return sql_.get_rename_column_query(item, row);
+}
+
+std::string PostgreSQLDriver::alter_item_primary(const ItemPtr& item)
+{
+    return sql_.alter_item_primary(item);
+}
+
+SQLStatementList PostgreSQLDriver::alter_item_update_index(const ItemPtr& item, const RowPtr& row)
+{
+    return sql_.alter_item_update_index(item, row);
+}
+
+SQLStatementList PostgreSQLDriver::alter_item_insert_index(const ItemPtr& item, const RowPtr& row)
+{
+    return sql_.alter_item_insert_index(item, row);
+}
+
+std::string PostgreSQLDriver::alter_item_name(const ItemPtr& item)
+{
+    return sql_.alter_item_name(item);
 }
 
 } // namespace Ostrel::Drivers

@@ -3,7 +3,11 @@
 #include "drivers/sql_helper_bind.hpp"
 
 #include "drivers/cloudflare_d1_driver.hpp"
+#include "drivers/greenplum_driver.hpp"
 #include "drivers/lib_sql_driver.hpp"
+#include "drivers/mariadb_driver.hpp"
+#include "drivers/mysql_driver.hpp"
+#include "drivers/postgresql_driver.hpp"
 #include "drivers/sql_database.hpp"
 #include "drivers/sql_helper_names.hpp"
 #include "drivers/sql_result.hpp"
@@ -198,6 +202,26 @@ std::shared_ptr<SQLProtocol> sqlite_driver(const char*)
     return std::make_shared<Drivers::SQLiteDriver>();
 }
 
+std::shared_ptr<SQLProtocol> mysql_driver(const char*)
+{
+    return std::make_shared<Drivers::MySQLDriver>();
+}
+
+std::shared_ptr<SQLProtocol> mariadb_driver(const char*)
+{
+    return std::make_shared<Drivers::MariaDBDriver>();
+}
+
+std::shared_ptr<SQLProtocol> postgresql(const char*)
+{
+    return std::make_shared<Drivers::PostgreSQLDriver>();
+}
+
+std::shared_ptr<SQLProtocol> greenplum(const char*)
+{
+    return std::make_shared<Drivers::GreenplumDriver>();
+}
+
 struct DriverChoice {
     const char* name;
     DriverFactory factory;
@@ -206,10 +230,10 @@ struct DriverChoice {
 // The database kinds in the order in which a saved driver name is matched.
 // A kind whose driver class cannot reach a server yet gets the stand-in.
 constexpr std::array<DriverChoice, 23> driver_choices = {{
-    {"MySQL", unavailable},
-    {"MariaDB", unavailable},
-    {"PostgreSQL", unavailable},
-    {"Greenplum", unavailable},
+    {"MySQL", mysql_driver},
+    {"MariaDB", mariadb_driver},
+    {"PostgreSQL", postgresql},
+    {"Greenplum", greenplum},
     {"Vertica", unavailable},
     {"DynamoDB", unavailable},
     {"BigQuery", unavailable},

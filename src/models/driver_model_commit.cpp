@@ -113,6 +113,20 @@ void DriverModel::commit(const std::optional<std::vector<std::string>>& confirme
         return;
     }
     std::sort(single_rows.begin(), single_rows.end());
+    if (show_save_problems())
+        return;
+
+    // Statements that PostgreSQL runs only outside a transaction block
+    // (enum values added on servers before 12) go first, each on its own.
+    std::set<std::string> outside;
+    if (postgresql) {
+        for (const auto& item : get_items()) {
+            if (!item || item->will_delete)
+                continue;
+            for (auto& statement : postgresql->queries_outside_transaction(item))
+                outside.insert(std::move(statement));
+        }
+    }
 
     std::string error;
     std::string exceeded;
@@ -125,7 +139,18 @@ void DriverModel::commit(const std::optional<std::vector<std::string>>& confirme
 
         auto failure_of = [&](const ResultPtr& result) { return save_failure(result); };
 
-        if (sqlite) {
+        for (const auto& statement : statements) {
+            if (!outside.count(statement))
+                continue;
+            if (auto failed = failure_of(driver->execute_query(self, statement))) {
+                error = *failed;
+                break;
+            }
+        }
+
+        if (!error.empty()) {
+            // Nothing more is sent.
+        } else if (sqlite) {
             if (auto failed = failure_of(driver->execute_query(self, "BEGIN IMMEDIATE;")))
                 error = *failed;
         } else {
@@ -143,6 +168,8 @@ void DriverModel::commit(const std::optional<std::vector<std::string>>& confirme
                 ++next_single;
             }
             const std::string& statement = statements[position];
+            if (outside.count(statement))
+                continue;
             const auto result = driver->execute_query(self, statement);
             if (auto failed = failure_of(result)) {
                 (void)driver->abort_transaction(self);
@@ -214,10 +241,35 @@ void DriverModel::commit(const std::optional<std::vector<std::string>>& confirme
     reload();
 }
 
+namespace {
+
+// What the PostgreSQL driver says stops the save of the pending items that
+// are neither created nor dropped; empty on other connections.
+std::vector<std::string> save_problems_of(const std::shared_ptr<SQLProtocol>& driver, const SQLItemList& items)
+{
+    std::vector<std::string> problems;
+    auto* postgresql = dynamic_cast<Drivers::PostgreSQLDriver*>(driver.get());
+    if (!postgresql)
+        return problems;
+    for (const auto& item : items) {
+        if (!item || item->will_insert || item->will_delete)
+            continue;
+        for (auto& problem : postgresql->save_problems(item))
+            problems.push_back(std::move(problem));
+    }
+    return problems;
+}
+
+} // namespace
+
 bool DriverModel::show_save_problems()
 {
-    // The PostgreSQL driver names no save problems of its own yet.
-    return false;
+    const auto problems = save_problems_of(connection, get_items());
+    if (problems.empty())
+        return false;
+    if (workspace)
+        workspace->show_error(joined(problems, "\n"));
+    return true;
 }
 
 void DriverModel::show_row_count_exceeded(const std::string& reason, const std::string& statement)

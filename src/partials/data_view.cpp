@@ -627,6 +627,11 @@ void DataView::build_columns(const SQLColumnList& columns)
         binding->column = column;
         auto* renderer = Gtk::make_managed<Gtk::CellRendererText>();
         auto* tree_column = Gtk::make_managed<Gtk::TreeViewColumn>(column ? column->name : std::string());
+        // The header shows the name as it is: the column's own title would
+        // take an underscore ("customer_id") for a mnemonic mark.
+        auto* header = Gtk::make_managed<Gtk::Label>(column ? column->name : std::string());
+        header->show();
+        tree_column->set_widget(*header);
         tree_column->pack_start(*renderer, true);
         tree_column->set_sizing(Gtk::TREE_VIEW_COLUMN_FIXED);
         gtk_tree_view_column_set_cell_data_func(tree_column->gobj(), GTK_CELL_RENDERER(renderer->gobj()),

@@ -250,10 +250,9 @@ QueryService::FileModelList QueryService::get_items_folder(const FileModel& item
             nodes.push_back(FileModel::create(kind, path, parse_date(name), name, prefix, creation));
         }
     } catch (const Glib::Error& error) {
-        if (item.is_shared)
-            remove_shared_folder(item.get_path());
-        else
-            Logger::log_debug("Error while getting item folder: %s", error.what().c_str());
+        // An unreadable folder lists as empty. A shared folder stays in the
+        // settings: it may only be unmounted for now.
+        Logger::log_debug("Error while getting item folder: %s", error.what().c_str());
     }
 
     if (sort_key == "name") {

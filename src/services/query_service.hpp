@@ -50,12 +50,10 @@ public:
     // Every saved query file; replaced by the saved-queries tree.
     FileModelList queries;
 
-    // The settings' "shared-folder-paths" and its removal of one path
-    // (which also saves the settings); wired by the application.
+    // The settings' "shared-folder-paths"; wired by the application.
     std::function<std::vector<std::string>()> shared_folder_paths = [] {
         return std::vector<std::string>{};
     };
-    std::function<void(const std::string&)> remove_shared_folder = [](const std::string&) {};
 
     const std::string& get_app_dir() const { return app_dir_; }
     const std::string& get_history_dir() const { return history_dir_; }

@@ -25,13 +25,6 @@ using namespace Ostrel;
 using Ostrel::Test::StubDriver;
 namespace T = Ostrel::Test;
 
-// The PostgreSQL driver with a connection the test hands it, and its lock.
-class TestPostgreSQLDriver : public StubDriver<Drivers::PostgreSQLDriver> {
-public:
-    void adopt(PGconn* conn) { connection_ = conn; }
-    std::recursive_mutex& lock() { return connection_lock_; }
-};
-
 class TestRedshiftDriver : public StubDriver<Drivers::RedshiftDriver> {
 public:
     void adopt(PGconn* conn) { connection_ = conn; }
@@ -115,7 +108,7 @@ TEST(DriverClasses, MySQLAndMariaDBInsertEachKeptRowOnItsOwn)
 
 TEST(DriverClasses, PostgreSQLLiteralWithoutConnection)
 {
-    TestPostgreSQLDriver driver;
+    Drivers::PostgreSQLDriver driver;
     struct Case {
         std::optional<std::string> value;
         std::string literal;

@@ -1,8 +1,8 @@
 // The MySQL-family statements run on a real MariaDB server: tables are
-// created, edits are staged on items that mirror them, the commit's
-// statements are generated, run, and the catalog and rows are read back.
-// DDL commits by itself on MariaDB, so each test works in a database of its
-// own and drops it.
+// created, read through the driver, edits are staged on the rows and items
+// it gives, the commit's statements are generated, run, and the catalog and
+// rows are read back. DDL commits by itself on MariaDB, so each test works
+// in a database of its own and drops it.
 
 #include "drivers/mysql_statements.hpp"
 #include "drivers/sql_check.hpp"
@@ -14,7 +14,7 @@
 #include "drivers/sql_result.hpp"
 #include "models/connection_model.hpp"
 #include "models/driver_model.hpp"
-#include "mysql_test_driver.hpp"
+#include "mysql_server_fixture.hpp"
 #include "support/test_env.hpp"
 
 #include <mysql.h>
@@ -30,176 +30,16 @@ namespace {
 
 using namespace Ostrel;
 namespace H = Ostrel::SQLHelper;
-using Text = std::optional<std::string>;
-using Table = std::vector<std::vector<Text>>;
 
-// A database of its own on the test server, dropped at the end.
-class MariaDB {
-public:
-    MariaDB() : conn_(mysql_init(nullptr), &mysql_close) {}
-    ~MariaDB()
-    {
-        if (!name.empty())
-            mysql_query(conn_.get(), ("DROP DATABASE IF EXISTS " + H::add_backtick(name)).c_str());
-    }
+using Test::MariaDB;
+using Test::row_where;
+using Test::Table;
+using Test::Text;
+using Setup = Test::Connected<Drivers::MariaDBDriver>;
 
-    bool open(std::string& message)
-    {
-        const auto host = Ostrel::Test::env("OSTREL_TEST_MYSQL_HOST");
-        const auto port = Ostrel::Test::env("OSTREL_TEST_MYSQL_PORT");
-        const auto user = Ostrel::Test::env("OSTREL_TEST_MYSQL_USER");
-        const auto password = Ostrel::Test::env("OSTREL_TEST_MYSQL_PASSWORD");
-        const auto ca = Ostrel::Test::env("OSTREL_TEST_MYSQL_SSL_CA");
-        for (const auto* var : {&host, &port, &user, &password, &ca}) {
-            if (!*var) {
-                message = Ostrel::Test::missing_env_message("OSTREL_TEST_MYSQL_*");
-                return false;
-            }
-        }
-        mysql_options(conn_.get(), MYSQL_OPT_SSL_CA, ca->c_str());
-        mysql_options(conn_.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
-        if (!mysql_real_connect(conn_.get(), host->c_str(), user->c_str(), password->c_str(), nullptr,
-                                static_cast<unsigned>(std::stoul(*port)), nullptr, 0)) {
-            message = mysql_error(conn_.get());
-            return false;
-        }
-        const std::string wanted = Ostrel::Test::unique_name("my stmts");
-        if (mysql_query(conn_.get(), ("CREATE DATABASE " + H::add_backtick(wanted)).c_str()) != 0 ||
-            mysql_select_db(conn_.get(), wanted.c_str()) != 0) {
-            message = mysql_error(conn_.get());
-            return false;
-        }
-        name = wanted;
-        return true;
-    }
-
-    // The server version as the drivers write it: "MariaDB 10.11.6".
-    std::string version()
-    {
-        auto v = *query("SELECT VERSION()").at(0).at(0);
-        return "MariaDB " + v.substr(0, v.find('-'));
-    }
-
-    void exec(const std::string& sql)
-    {
-        EXPECT_EQ(mysql_real_query(conn_.get(), sql.c_str(), sql.size()), 0) << sql << "\n" << mysql_error(conn_.get());
-    }
-
-    void exec_all(const std::vector<std::string>& statements)
-    {
-        for (const auto& sql : statements)
-            exec(sql);
-    }
-
-    Table query(const std::string& sql)
-    {
-        Table table;
-        auto result = fetch(sql);
-        if (result->rows)
-            for (const auto& row : *result->rows) {
-                std::vector<Text> record;
-                for (const auto& col : row->columns())
-                    record.push_back(row->raw(static_cast<uint32_t>(col->index)));
-                table.push_back(std::move(record));
-            }
-        return table;
-    }
-
-    // The answer as a driver result: numeric columns "number", bit and
-    // date/time columns by their type, binary values as hexadecimal digits.
-    std::shared_ptr<SQLResult> fetch(const std::string& sql)
-    {
-        auto result = SQLResult::create();
-        if (mysql_real_query(conn_.get(), sql.c_str(), sql.size()) != 0) {
-            ADD_FAILURE() << sql << "\n" << mysql_error(conn_.get());
-            result->status = SQL_RESULT_STATUS_ERROR;
-            return result;
-        }
-        std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> res(mysql_store_result(conn_.get()),
-                                                                      &mysql_free_result);
-        result->rows = SQLRowList{};
-        result->columns = std::make_shared<SQLColumnList>();
-        if (!res)
-            return result;
-        const unsigned count = mysql_num_fields(res.get());
-        MYSQL_FIELD* fields = mysql_fetch_fields(res.get());
-        for (unsigned i = 0; i < count; ++i) {
-            const auto& f = fields[i];
-            std::string type = "varchar";
-            if (IS_NUM(f.type) && f.type != MYSQL_TYPE_TIMESTAMP)
-                type = "number";
-            else if (f.type == MYSQL_TYPE_DATETIME || f.type == MYSQL_TYPE_TIMESTAMP)
-                type = "datetime";
-            else if (f.type == MYSQL_TYPE_BIT)
-                type = "bit";
-            auto col = SQLColumn::create(f.name, static_cast<int32_t>(i), f.length, f.type, type, f.org_name,
-                                         f.org_table);
-            col->mysql_binary = f.charsetnr == 63 && (f.type == MYSQL_TYPE_STRING || f.type == MYSQL_TYPE_VAR_STRING);
-            result->columns->push_back(col);
-        }
-        while (MYSQL_ROW r = mysql_fetch_row(res.get())) {
-            const unsigned long* lengths = mysql_fetch_lengths(res.get());
-            auto row = SQLRow::create();
-            row->cols = result->columns;
-            for (unsigned i = 0; i < count; ++i) {
-                const auto& col = *(*result->columns)[i];
-                Text value = r[i] ? Text(std::string(r[i], lengths[i])) : Text();
-                if (value && col.type_string == "bit") {
-                    std::string bits;
-                    unsigned long long n = 0;
-                    for (unsigned char c : *value)
-                        n = (n << 8) | c;
-                    for (unsigned long b = col.size; b-- > 0;)
-                        bits += (n >> b & 1) ? '1' : '0';
-                    value = bits;
-                }
-                auto field = SQLField::create(value);
-                if (col.mysql_binary) {
-                    field->mysql_binary = true;
-                    field->type = SQL_FIELD_TYPE_HEX;
-                    if (value) {
-                        static const char digits[] = "0123456789ABCDEF";
-                        std::string hex;
-                        for (unsigned char c : *value) {
-                            hex += digits[c >> 4];
-                            hex += digits[c & 15];
-                        }
-                        field->data = hex;
-                    }
-                }
-                row->fields.set(i, field);
-            }
-            result->rows->push_back(row);
-        }
-        return result;
-    }
-
-    std::string name;
-
-private:
-    std::unique_ptr<MYSQL, decltype(&mysql_close)> conn_;
-};
-
-#define OPEN_MARIADB(db)                                                                                   \
-    MariaDB db;                                                                                            \
-    {                                                                                                      \
-        std::string message;                                                                               \
-        ASSERT_TRUE(db.open(message)) << message;                                                          \
-    }
-
-struct Setup {
-    std::shared_ptr<Test::MariaDBTestDriver> driver;
-    std::shared_ptr<Models::DriverModel> facade;
-};
-
-Setup setup(const std::string& version)
-{
-    Setup s;
-    s.driver = std::make_shared<Test::MariaDBTestDriver>(version);
-    s.facade = Models::DriverModel::create(Models::ConnectionModel::create());
-    s.facade->connection = s.driver;
-    return s;
-}
+#define SETUP(s, db)                                                                                       \
+    OPEN_MARIADB(db);                                                                                      \
+    CONNECT_DRIVER(s, Drivers::MariaDBDriver, db);
 
 SQLStatementList generate(const Setup& s, const SQLItemList& items)
 {
@@ -209,19 +49,9 @@ SQLStatementList generate(const Setup& s, const SQLItemList& items)
     return statements.value_or(SQLStatementList{});
 }
 
-std::shared_ptr<SQLRow> row_where(const SQLResult& result, const std::string& column, const std::string& value)
-{
-    for (const auto& row : *result.rows)
-        if (row->raw_name(column) == value)
-            return row;
-    ADD_FAILURE() << "no row with " << column << " = " << value;
-    return SQLRow::create();
-}
-
 TEST(MariaDBStatements, GridEditsReachExactlyTheEditedRows)
 {
-    OPEN_MARIADB(db);
-    auto s = setup(db.version());
+    SETUP(s, db);
     db.exec("CREATE TABLE items (id int PRIMARY KEY, name varchar(20), price decimal(6,2) NULL, flags bit(3),"
             " at datetime NULL, code binary(2), note varchar(10) DEFAULT 'dflt')");
     db.exec("INSERT INTO items VALUES (1, 'one', 1.50, b'001', '2020-01-01 00:00:00', X'0A0B', 'n1'),"
@@ -229,7 +59,7 @@ TEST(MariaDBStatements, GridEditsReachExactlyTheEditedRows)
     auto item = SQLItem::create(db.name, "items", SQL_ITEM_TYPE_TABLE, false, s.facade);
     item->primary = SQLPrimary::create({"id"}, "PRIMARY");
 
-    auto page = db.fetch("SELECT * FROM items ORDER BY id");
+    auto page = s.driver->execute_query(s.facade, "SELECT * FROM items ORDER BY id");
     auto one = row_where(*page, "id", "1");
     one->update_name("name", "it's C:\\x");
     one->update_name("price", "");
@@ -262,19 +92,18 @@ TEST(MariaDBStatements, GridEditsReachExactlyTheEditedRows)
 
 TEST(MariaDBStatements, RowsOfATableWithoutKeyChangeOneAtATime)
 {
-    OPEN_MARIADB(db);
-    auto s = setup(db.version());
+    SETUP(s, db);
     db.exec("CREATE TABLE dup (a int, b varchar(5))");
     db.exec("INSERT INTO dup VALUES (1, 'x'), (1, 'x'), (2, 'y')");
     auto item = SQLItem::create(db.name, "dup", SQL_ITEM_TYPE_TABLE, false, s.facade);
-    auto page = db.fetch("SELECT * FROM dup");
+    auto page = s.driver->execute_query(s.facade, "SELECT * FROM dup");
     auto first = (*page->rows)[0];
     first->update_name("b", "z");
     item->add_update(first, SQL_ROW_TYPE_DATA);
     db.exec_all(generate(s, {item}));
     EXPECT_EQ(db.query("SELECT a, b FROM dup ORDER BY a, b"), (Table{{"1", "x"}, {"1", "z"}, {"2", "y"}}));
 
-    auto again = db.fetch("SELECT * FROM dup ORDER BY b");
+    auto again = s.driver->execute_query(s.facade, "SELECT * FROM dup ORDER BY b");
     auto item2 = SQLItem::create(db.name, "dup", SQL_ITEM_TYPE_TABLE, false, s.facade);
     auto x = row_where(*again, "b", "x");
     x->will_delete = true;
@@ -284,12 +113,9 @@ TEST(MariaDBStatements, RowsOfATableWithoutKeyChangeOneAtATime)
 }
 
 // The table's checks as the driver reads them from the server.
-std::vector<std::shared_ptr<SQLCheck>> checks_of(MariaDB& db, const Setup& s, const std::shared_ptr<SQLItem>& item)
+std::vector<std::shared_ptr<SQLCheck>> checks_of(const Setup& s, const std::shared_ptr<SQLItem>& item)
 {
-    namespace M = Drivers::MySQLStatements;
-    const std::string version = s.driver->get_server_info();
-    return s.driver->checks_from_results(db.fetch(M::table_checks_query(*item, version, true)),
-                                         db.fetch(M::table_check_columns_query(*item)));
+    return s.driver->table_checks(s.facade, item);
 }
 
 // A grid row of a new table: numbers for each column of `names`.
@@ -316,8 +142,7 @@ void add_column(const std::shared_ptr<SQLItem>& table, const std::string& name, 
 
 TEST(MariaDBStatements, NewTablesWithRowsAndMutualForeignKeys)
 {
-    OPEN_MARIADB(db);
-    auto s = setup(db.version());
+    SETUP(s, db);
     auto parents = s.driver->get_new_item(s.facade, db.name, "parents");
     auto children = s.driver->get_new_item(s.facade, db.name, "children");
     add_column(parents, "favourite", "bigint unsigned", "YES");
@@ -346,7 +171,7 @@ TEST(MariaDBStatements, NewTablesWithRowsAndMutualForeignKeys)
     EXPECT_EQ(db.query("SELECT p.id, c.id FROM parents p JOIN children c ON c.id = p.favourite AND c.parent_id = p.id"),
               (Table{{"1", "7"}}));
     auto loaded = SQLItem::create(db.name, "children", SQL_ITEM_TYPE_TABLE, false, s.facade);
-    s.driver->apply_table_foreign_key(loaded, db.fetch(s.driver->load_table_foreign_key_query(loaded)));
+    s.driver->load_table_foreign_key(loaded);
     ASSERT_EQ(loaded->foreign_keys.size(), 1u);
     const auto& key = *loaded->foreign_keys.front();
     EXPECT_EQ(key.parent_name, "parents");
@@ -356,7 +181,7 @@ TEST(MariaDBStatements, NewTablesWithRowsAndMutualForeignKeys)
     EXPECT_EQ(key.on_delete, "CASCADE");
     EXPECT_EQ(key.on_update, "CASCADE");
     auto parent_item = SQLItem::create(db.name, "parents", SQL_ITEM_TYPE_TABLE, false, s.facade);
-    s.driver->apply_table_foreign_key(parent_item, db.fetch(s.driver->load_table_foreign_key_query(parent_item)));
+    s.driver->load_table_foreign_key(parent_item);
     ASSERT_EQ(parent_item->foreign_keys.size(), 1u);
     EXPECT_EQ(parent_item->foreign_keys.front()->on_delete, "SET NULL");
     EXPECT_EQ(parent_item->foreign_keys.front()->on_update, "NO ACTION");
@@ -364,31 +189,30 @@ TEST(MariaDBStatements, NewTablesWithRowsAndMutualForeignKeys)
     // The check of the new column is there, and the cascade works.
     db.exec("DELETE FROM parents WHERE id = 1");
     EXPECT_TRUE(db.query("SELECT * FROM children").empty());
-    auto checks = checks_of(db, s, children);
+    auto checks = checks_of(s, children);
     ASSERT_EQ(checks.size(), 1u);
     EXPECT_EQ(checks.front()->definition, "`qty` > 0");
 }
 
 // The structure rows of a table as the driver reads them.
-std::shared_ptr<SQLResult> structure_of(MariaDB& db, const Setup& s, const std::shared_ptr<SQLItem>& item)
+std::shared_ptr<SQLResult> structure_of(const Setup& s, const std::shared_ptr<SQLItem>& item)
 {
-    return s.driver->format_structure(s.facade, item, db.fetch(s.driver->item_structure_query(item)));
+    return s.driver->fetch_structure(s.facade, item);
 }
 
 TEST(MariaDBStatements, StructureIndexesChecksTriggersAndRename)
 {
-    OPEN_MARIADB(db);
-    auto s = setup(db.version());
+    SETUP(s, db);
     db.exec("CREATE TABLE t (id int NOT NULL, a varchar(10) DEFAULT 'it''s' COMMENT 'the ''a''', b int DEFAULT NULL,"
             " c int, k int NULL, PRIMARY KEY (id), KEY ix_b (b), CONSTRAINT c_b CHECK (b < 100))");
     db.exec("CREATE TABLE parent (id int PRIMARY KEY)");
     db.exec("CREATE TRIGGER tr_old BEFORE INSERT ON t FOR EACH ROW SET NEW.c = 1");
     auto item = SQLItem::create(db.name, "t", SQL_ITEM_TYPE_TABLE, false, s.facade);
     item->primary = SQLPrimary::create({"id"}, "PRIMARY");
-    s.driver->apply_table_foreign_key(item, db.fetch(s.driver->load_table_foreign_key_query(item)));
+    s.driver->load_table_foreign_key(item);
     EXPECT_TRUE(item->foreign_keys.empty());
 
-    auto structure = structure_of(db, s, item);
+    auto structure = structure_of(s, item);
     ASSERT_EQ(structure->rows->size(), 5u);
     auto a = row_where(*structure, "column_name", "a");
     a->update_name("column_name", "a2");
@@ -412,7 +236,7 @@ TEST(MariaDBStatements, StructureIndexesChecksTriggersAndRename)
     item->primary->update({"id", "d"});
 
     // Indexes: drop ix_b, add an unnamed unique prefix index.
-    auto indexes = db.fetch(s.driver->table_indexes_query(item));
+    auto indexes = s.driver->fetch_index(s.facade, item);
     auto ix_b = row_where(*indexes, "index_name", "ix_b");
     ix_b->will_delete = true;
     item->add_update(ix_b, SQL_ROW_TYPE_INDEX);
@@ -427,7 +251,7 @@ TEST(MariaDBStatements, StructureIndexesChecksTriggersAndRename)
     item->foreign_keys.push_back(key);
 
     // Checks: drop c_b, add a named one.
-    auto checks = SQLCheck::checks_result(checks_of(db, s, item), s.facade);
+    auto checks = SQLCheck::checks_result(checks_of(s, item), s.facade);
     ASSERT_EQ(checks->rows->size(), 1u);
     auto c_b = checks->rows->front();
     c_b->will_delete = true;
@@ -438,7 +262,7 @@ TEST(MariaDBStatements, StructureIndexesChecksTriggersAndRename)
     item->add_insert(positive, SQL_ROW_TYPE_CHECK);
 
     // Triggers: replace the old one, add another.
-    auto triggers = db.fetch(s.driver->table_triggers_query(item));
+    auto triggers = s.driver->execute_query(s.facade, s.driver->table_triggers_query(item));
     auto tr_old = row_where(*triggers, "name", "tr_old");
     tr_old->update_name("name", "tr_new");
     tr_old->update_name("statement", "SET NEW.d = 9");
@@ -473,13 +297,13 @@ TEST(MariaDBStatements, StructureIndexesChecksTriggersAndRename)
               (Table{{"table's comment"}}));
 
     auto renamed = SQLItem::create(db.name, "t renamed", SQL_ITEM_TYPE_TABLE, false, s.facade);
-    s.driver->apply_table_foreign_key(renamed, db.fetch(s.driver->load_table_foreign_key_query(renamed)));
+    s.driver->load_table_foreign_key(renamed);
     ASSERT_EQ(renamed->foreign_keys.size(), 1u);
     EXPECT_EQ(renamed->foreign_keys.front()->child_columns, (std::vector<std::string>{"k"}));
     EXPECT_EQ(renamed->foreign_keys.front()->on_delete, "SET NULL");
 
     // The structure shows the key, and dropping it through the item works.
-    auto shown = structure_of(db, s, renamed);
+    auto shown = structure_of(s, renamed);
     EXPECT_EQ(row_where(*shown, "column_name", "k")->raw_name("foreign_key"), Text("parent(id)"));
     renamed->foreign_keys.front()->set_will_delete(true);
     db.exec_all(generate(s, {renamed}));
@@ -490,8 +314,7 @@ TEST(MariaDBStatements, StructureIndexesChecksTriggersAndRename)
 
 TEST(MariaDBStatements, TruncateCloneDropViewsAndRoutines)
 {
-    OPEN_MARIADB(db);
-    auto s = setup(db.version());
+    SETUP(s, db);
     db.exec("CREATE TABLE src (id int PRIMARY KEY, v varchar(5))");
     db.exec("INSERT INTO src VALUES (1, 'a'), (2, 'b')");
     db.exec("CREATE TABLE gone (id int)");
@@ -526,11 +349,11 @@ TEST(MariaDBStatements, TruncateCloneDropViewsAndRoutines)
     EXPECT_EQ(db.query("SELECT f()"), (Table{{"2"}}));
 
     // Definitions as the server shows them.
-    auto definition = s.driver->definition_from_result(function, db.fetch(s.driver->definition_query(function)));
+    auto definition = s.driver->fetch_definition(function);
     ASSERT_EQ(definition.size(), 1u);
     EXPECT_NE(definition.front().find("RETURN 2"), std::string::npos);
     EXPECT_EQ(definition.front().back(), ';');
-    auto table_text = s.driver->definition_from_result(src, db.fetch(s.driver->definition_query(src)));
+    auto table_text = s.driver->fetch_definition(src);
     ASSERT_EQ(table_text.size(), 1u);
     EXPECT_EQ(table_text.front().rfind("CREATE TABLE `src`", 0), 0u);
 

@@ -72,21 +72,32 @@ TEST(MySQLStatements, OperatorsAndConditions)
     const Case cases[] = {
         {nullptr, "name", "=", "O'Brien", "`name` = 'O''Brien'"},
         {nullptr, "name", "=", "C:\\dir", "`name` = 'C:\\\\dir'"},
-        {nullptr, "name", "Contains", "C:\\dir", "`name` LIKE '%C:\\dir%'"},
-        {nullptr, "name", "Contains", "50%", "`name` LIKE '%50%%'"},
+        // Pattern characters typed by the user match themselves; a backslash
+        // is doubled twice (once for the literal, once for LIKE).
+        {nullptr, "name", "Contains", "C:\\dir", "`name` LIKE '%C:\\\\\\\\dir%'"},
+        {nullptr, "name", "Contains", "50%_", "`name` LIKE '%50\\\\%\\\\_%'"},
+        {nullptr, "name", "Contains", "\\' OR 1=1 -- ", "`name` LIKE '%\\\\\\\\'' OR 1=1 -- %'"},
         {nullptr, "name", "Not contains", "a'b", "`name` NOT LIKE '%a''b%'"},
         {nullptr, "name", "Has prefix", "ab", "`name` LIKE 'ab%'"},
         {nullptr, "name", "Has suffix", "ab", "`name` LIKE '%ab'"},
-        {nullptr, "n", "IN", "1, 2", "`n` IN (1, 2)"},
-        {nullptr, "n", "NOT IN", " (1,2) ", "`n` NOT IN (1,2)"},
+        // Lists and bounds are split and every item quoted.
+        {nullptr, "n", "IN", "1, 2", "`n` IN ('1', '2')"},
+        {nullptr, "n", "NOT IN", " (1,2) ", "`n` NOT IN ('1', '2')"},
+        {nullptr, "n", "IN", "'a,b', 'it''s', \"q\"", "`n` IN ('a,b', 'it''s', 'q')"},
+        {nullptr, "n", "IN", "1) OR (1=1", "`n` IN ('1) OR (1=1')"},
         {nullptr, "n", "IN", "", "`n` IN ()"},
-        {nullptr, "n", "NOT BETWEEN", "1 AND 5", "`n` NOT BETWEEN 1 AND 5"},
+        {nullptr, "n", "NOT BETWEEN", "1 AND 5", "`n` NOT BETWEEN '1' AND '5'"},
+        {nullptr, "d", "BETWEEN", "'2020-01-01' and '2020-12-31'", "`d` BETWEEN '2020-01-01' AND '2020-12-31'"},
+        {nullptr, "n", "BETWEEN", "1 OR 1=1", "`n` BETWEEN '1 OR 1=1'"},
         {nullptr, "n", "NULL", "ignored", "`n` IS NULL"},
         {nullptr, "n", "NOT NULL", "", "`n` IS NOT NULL"},
         {nullptr, "a`b", "=", "1", "`a``b` = '1'"},
         {binary, "x", "=", "x'0a'", "`x` = X'0A'"},
         {binary, "x", "=", "0a", "`x` = X'0A'"},
         {bit, "b", "=", "101", "`b` = b'101'"},
+        {bit, "b", "=", "1' OR '1", "`b` = '1'' OR ''1'"},
+        {binary, "x", "=", "0g", "`x` = '0g'"},
+        {binary, "x", "=", "x'0a' OR 1", "`x` = 'x''0a'' OR 1'"},
         {geometry, "g", "=", "POINT(1 2)", "`g` = ST_GeomFromText('POINT(1 2)')"},
         {integer, "n", ">", "10", "`n` > '10'"},
         {nullptr, "n", "~~", "1", "`n` ~~ '1'"},
@@ -214,7 +225,7 @@ TEST(MySQLStatements, InsertsOfBothDrivers)
 
     // Empty and NaN numbers.
     auto nan = T::make_row(cols, {"NaN", ""});
-    EXPECT_EQ(my.get_insert_data_query(item, {nan}, false).front(), "INSERT INTO `t` (`n`, `v`) VALUES (NaN, '');");
+    EXPECT_EQ(my.get_insert_data_query(item, {nan}, false).front(), "INSERT INTO `t` (`n`, `v`) VALUES ('NaN', '');");
     EXPECT_EQ(maria.get_insert_data_query(item, {nan}, false).front(), "INSERT INTO `t` (`n`,`v`) VALUES (NULL,'');");
     auto empty = T::make_row(cols, {"", ""});
     EXPECT_EQ(my.get_insert_data_query(item, {empty}, false).front(), "INSERT INTO `t` (`n`, `v`) VALUES (NULL, '');");
@@ -247,18 +258,18 @@ TEST(MySQLStatements, DefaultWordsOfAColumnDefinition)
     };
     for (const auto& c : cases) {
         auto row = structure_row(c.fields);
-        EXPECT_EQ(M::get_default_op(*row, M::Flavor::MYSQL, ""), c.mysql);
-        EXPECT_EQ(M::get_default_op(*row, M::Flavor::MARIADB, ""), c.mariadb);
+        EXPECT_EQ(M::get_default_op(*row, {M::Flavor::MYSQL, ""}), c.mysql);
+        EXPECT_EQ(M::get_default_op(*row, {M::Flavor::MARIADB, ""}), c.mariadb);
     }
     // A MariaDB server's catalog prints defaults as SQL.
     auto quoted = structure_row({{"is_nullable", "YES"}, {"column_default", "'it''s'"}, {"data_type", "varchar(9)"}});
-    EXPECT_EQ(M::get_default_op(*quoted, M::Flavor::MARIADB, "MariaDB 10.11.6"), "NULL DEFAULT 'it''s' ");
+    EXPECT_EQ(M::get_default_op(*quoted, {M::Flavor::MARIADB, "MariaDB 10.11.6"}), "NULL DEFAULT 'it''s' ");
     auto null_word = structure_row({{"is_nullable", "YES"}, {"column_default", "NULL"}, {"data_type", "int(11)"}});
-    EXPECT_EQ(M::get_default_op(*null_word, M::Flavor::MYSQL, "MariaDB 10.11.6"), "NULL ");
+    EXPECT_EQ(M::get_default_op(*null_word, {M::Flavor::MYSQL, "MariaDB 10.11.6"}), "NULL ");
     // A default chosen as an expression.
     auto expression = structure_row({{"is_nullable", "NO"}, {"column_default", Text()}, {"data_type", "datetime"}});
     expression->update_constant(1, "CURRENT_TIMESTAMP");
-    EXPECT_EQ(M::get_default_op(*expression, M::Flavor::MYSQL, ""), "NOT NULL DEFAULT CURRENT_TIMESTAMP ");
+    EXPECT_EQ(M::get_default_op(*expression, {M::Flavor::MYSQL, ""}), "NOT NULL DEFAULT CURRENT_TIMESTAMP ");
 }
 
 TEST(MySQLStatements, NamesDropTruncateAndClone)
@@ -335,7 +346,7 @@ TEST(MySQLStatements, ColumnStatements)
                   "ALTER TABLE `s`.`t` DROP COLUMN `d``d`;",
                   "ALTER TABLE `s`.`t` ADD COLUMN `n` text  NULL  COMMENT '' AFTER `b`;",
                   "ALTER TABLE `s`.`t` ADD COLUMN `f` int  NOT NULL AUTO_INCREMENT  auto_increment COMMENT '';",
-                  "RENAME TABLE `s`.`t` TO `t2`;",
+                  "RENAME TABLE `s`.`t` TO `s`.`t2`;",
               }));
     EXPECT_TRUE(driver.get_alter_item_query(T::make_item("quiet", SQL_ITEM_TYPE_TABLE, false, "s")).empty());
 }
@@ -402,8 +413,9 @@ TEST(MySQLStatements, PrimaryKeyIndexesForeignKeysAndRename)
 
     auto view = T::make_item("v", SQL_ITEM_TYPE_VIEW, false, "s");
     view->update_name("w");
-    EXPECT_EQ(my.get_alter_item_query(view), (SQLStatementList{"RENAME TABLE `s`.`v` TO `w`;"}));
-    EXPECT_EQ(maria.get_alter_item_query(view), (SQLStatementList{"RENAME VIEW `s`.`v` TO `w`;"}));
+    // Neither server knows RENAME VIEW; the new name stays in the view's database.
+    EXPECT_EQ(my.get_alter_item_query(view), (SQLStatementList{"RENAME TABLE `s`.`v` TO `s`.`w`;"}));
+    EXPECT_EQ(maria.get_alter_item_query(view), (SQLStatementList{"RENAME TABLE `s`.`v` TO `s`.`w`;"}));
 }
 
 TEST(MySQLStatements, ForeignKeyStatements)

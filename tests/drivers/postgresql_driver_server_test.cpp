@@ -7,6 +7,7 @@
 #include "drivers/sql_helper_generate.hpp"
 #include "drivers/sql_item.hpp"
 #include "drivers/sql_primary.hpp"
+#include "drivers/sql_query_param.hpp"
 #include "drivers/sql_result.hpp"
 #include "models/connection_model.hpp"
 #include "models/driver_model.hpp"
@@ -143,7 +144,7 @@ TEST(PostgreSQLDriverServer, GridEditsInsertsAndDeletesByKey)
            "created timestamptz)");
     c.exec("INSERT INTO " + c.qs + ".items VALUES (1,'a',1,'x',NULL),(2,'b',2,NULL,NULL),(3,'c',3,'n',NULL)");
     auto item = c.add_table("items", {"id"});
-    auto result = c.driver->fetch_rows(c.facade, item, nullptr);
+    auto result = c.driver->fetch_rows(c.facade, item, SQLQueryParam::create());
     ASSERT_EQ(result->rows->size(), 3u);
 
     auto first = row_with(*result, 0, "1");
@@ -185,7 +186,7 @@ TEST(PostgreSQLDriverServer, KeylessRowIsChangedOnceByRowIdentity)
     c.exec("CREATE TABLE " + c.qs + ".dups (n int, s text)");
     c.exec("INSERT INTO " + c.qs + ".dups VALUES (1,'a'),(1,'a'),(2,'b')");
     auto item = c.add_table("dups");
-    auto result = c.driver->fetch_rows(c.facade, item, nullptr);
+    auto result = c.driver->fetch_rows(c.facade, item, SQLQueryParam::create());
     auto row = row_with(*result, 0, "1");
     row->update(1, "z");
     item->add_update(row, SQL_ROW_TYPE_DATA);

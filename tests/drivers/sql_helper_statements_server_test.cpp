@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <future>
 #include <memory>
 #include <thread>
@@ -41,15 +43,31 @@ public:
         const auto conninfo = T::env("OSTREL_TEST_PG");
         if (!conninfo)
             return false;
-        this->connection_ = PQconnectdb(conninfo->c_str());
-        return PQstatus(this->connection_) == CONNECTION_OK && PQsetClientEncoding(this->connection_, "UTF8") == 0;
+        if constexpr (std::is_same_v<Driver, Drivers::PostgreSQLDriver>) {
+            this->open_conninfo(*conninfo);
+        } else {
+            this->connection_ = PQconnectdb(conninfo->c_str());
+        }
+        return PQstatus(conn()) == CONNECTION_OK && PQsetClientEncoding(conn(), "UTF8") == 0;
     }
-    PGconn* conn() { return this->connection_; }
-    std::recursive_mutex& lock() { return this->connection_lock_; }
+    PGconn* conn()
+    {
+        if constexpr (std::is_same_v<Driver, Drivers::PostgreSQLDriver>)
+            return this->pg_.handle();
+        else
+            return this->connection_;
+    }
+    std::recursive_mutex& lock()
+    {
+        if constexpr (std::is_same_v<Driver, Drivers::PostgreSQLDriver>)
+            return this->pg_.lock();
+        else
+            return this->connection_lock_;
+    }
 
     PgResult exec(const std::string& sql)
     {
-        return PgResult(PQexec(this->connection_, sql.c_str()), &PQclear);
+        return PgResult(PQexec(conn(), sql.c_str()), &PQclear);
     }
     bool run(const std::string& sql)
     {

@@ -11,21 +11,6 @@
 namespace Ostrel::Test {
 namespace {
 
-// Transactions of the PostgreSQL test driver run on its connection.
-class TransactionalPostgreSQLDriver : public PostgreSQLTestDriver {
-public:
-    SQLTransactionResult begin_transaction(const DriverPtr& d) override { return outcome(run(d, "BEGIN")); }
-    SQLTransactionResult abort_transaction(const DriverPtr& d) override { return outcome(run(d, "ROLLBACK")); }
-    SQLTransactionResult commit_transaction(const DriverPtr& d) override { return outcome(run(d, "COMMIT")); }
-
-private:
-    static SQLTransactionResult outcome(const ResultPtr& result)
-    {
-        return result->status == SQL_RESULT_STATUS_OK ? SQLTransactionResult::success()
-                                                      : SQLTransactionResult::failure(result->message.value_or(""));
-    }
-};
-
 class AskingWorkspace : public RecordingWorkspace {
 public:
     std::vector<std::pair<std::string, bool>> asked;
@@ -43,9 +28,9 @@ TEST(DriverModelCommitServer, PostgreSQLDuplicateRowAsksAndSavesAgainWithRowIden
     auto conn = Models::ConnectionModel::create();
     conn->set_db_driver(std::string("PostgreSQL"));
     auto facade = Models::DriverModel::create(conn);
-    auto driver = std::make_shared<TransactionalPostgreSQLDriver>();
-    ASSERT_TRUE(driver->connect(conninfo)) << driver->error();
-    driver->set_version("15.0");
+    auto driver = std::make_shared<PostgreSQLTestDriver>();
+    driver->init_connection(*pg_test_params());
+    ASSERT_EQ(driver->get_status(), SQL_DRIVER_STATUS_ACTIVE) << driver->error();
     facade->set_connection(driver);
     facade->status = SQL_DRIVER_STATUS_ACTIVE;
     AskingWorkspace workspace;

@@ -2,7 +2,11 @@
 
 #include "drivers/sql_result.hpp"
 #include "drivers/cloudflare_d1_driver.hpp"
+#include "drivers/greenplum_driver.hpp"
 #include "drivers/lib_sql_driver.hpp"
+#include "drivers/mariadb_driver.hpp"
+#include "drivers/mysql_driver.hpp"
+#include "drivers/postgresql_driver.hpp"
 #include "drivers/sqlite_driver.hpp"
 #include "drivers/unavailable_driver.hpp"
 #include "models/connection_params.hpp"
@@ -53,6 +57,22 @@ TEST(DriverModelChoice, EveryKnownKindGetsItsDriverThroughOneTable)
         }
         if (kind == "CloudflareD1") {
             EXPECT_NE(dynamic_cast<Drivers::CloudflareD1Driver*>(facade->connection.get()), nullptr);
+            continue;
+        }
+        if (kind == "MySQL") {
+            EXPECT_NE(dynamic_cast<Drivers::MySQLDriver*>(facade->connection.get()), nullptr);
+            continue;
+        }
+        if (kind == "MariaDB") {
+            EXPECT_NE(dynamic_cast<Drivers::MariaDBDriver*>(facade->connection.get()), nullptr);
+            continue;
+        }
+        if (kind == "PostgreSQL") {
+            EXPECT_NE(dynamic_cast<Drivers::PostgreSQLDriver*>(facade->connection.get()), nullptr);
+            continue;
+        }
+        if (kind == "Greenplum") {
+            EXPECT_NE(dynamic_cast<Drivers::GreenplumDriver*>(facade->connection.get()), nullptr);
             continue;
         }
         // The other kinds reach no server in this build yet: opening reports it.

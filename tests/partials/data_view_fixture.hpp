@@ -252,6 +252,9 @@ protected:
 // Runs every main-loop callback that is pending or arrives within `ms`.
 inline void pump(int ms)
 {
+    // What is pending runs however long the machine took to get here.
+    for (int i = 0; i < 1000 && g_main_context_pending(nullptr); ++i)
+        g_main_context_iteration(nullptr, FALSE);
     const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     run_until([&] { return std::chrono::steady_clock::now() >= limit; }, std::chrono::milliseconds(ms + 1000));
 }

@@ -71,6 +71,18 @@ TEST_F(DataViewTest, ColumnsToShowKeepResultOrderAndFallBackToAll)
     EXPECT_EQ(grid->get_columns_in_visual_order().front()->name, "email");
 }
 
+// A header shows its column's name as it is: underscores are no mnemonics.
+TEST_F(DataViewTest, HeadersShowNamesWithUnderscores)
+{
+    show(plain_driver(), "PostgreSQL", {{"customer_id", "number", 1}, {"_x_"}}, {{"1", "a"}});
+    for (const char* name : {"customer_id", "_x_"}) {
+        auto* label = dynamic_cast<Gtk::Label*>(tree_column(name)->get_widget());
+        ASSERT_TRUE(label) << name;
+        EXPECT_EQ(label->get_text(), name);
+        EXPECT_EQ(label->get_layout()->get_text(), name);
+    }
+}
+
 TEST_F(DataViewTest, SelectionChangesReachTheSidebarOnceWhenIdle)
 {
     show(plain_driver(), "PostgreSQL", PEOPLE, THREE_PEOPLE);
@@ -335,8 +347,7 @@ TEST_F(RulesGridTest, CheckGridsWithoutEditableChecksRefuseWithOneMessageBox)
     EXPECT_TRUE(item->will_insert_checks.empty());
     EXPECT_FALSE(item->is_modified());
     first_box->response(Gtk::RESPONSE_OK);
-    pump(20);
-    EXPECT_FALSE(grid->get_check_message_dialog());
+    EXPECT_TRUE(run_until([&] { return !grid->get_check_message_dialog(); }, std::chrono::seconds(10)));
 }
 
 TEST_F(RulesGridTest, TriggerCellsTakeOnlyTheirChoicesAndRangesObeyEveryColumn)

@@ -22,7 +22,7 @@ using Models::DriverModel;
 using Services::ConnectionService;
 using Services::PasswordService;
 
-// The PostgreSQL test driver connecting with the parameters of an open.
+// The PostgreSQL driver, noting the parameters of each open.
 class OpeningPostgreSQLDriver : public PostgreSQLTestDriver {
 public:
     std::mutex lock;
@@ -36,16 +36,10 @@ public:
             std::lock_guard<std::mutex> guard(lock);
             opened.push_back(params);
         }
-        std::string conninfo = "host=" + params.host.value_or("") + " port=" + std::to_string(params.port) +
-                               " user=" + params.user.value_or("") + " dbname=" + params.name.value_or("") +
-                               " connect_timeout=10";
-        // The password goes in through the environment-free keyword form.
-        conninfo += " password='" + params.pass.value_or("") + "'";
-        ok = connect(conninfo);
-        message = ok ? std::string() : error();
-        set_version("15");
+        PostgreSQLTestDriver::init_connection(params);
+        ok = get_status() == SQL_DRIVER_STATUS_ACTIVE;
+        message = ok ? std::string() : get_message();
     }
-    std::string get_message() override { return message; }
 };
 
 struct ServerOpen : ::testing::Test {

@@ -319,7 +319,7 @@ TEST_F(SavedQueryFiles, FlatListsOfFilesAndFolders)
     EXPECT_FALSE(root->children->at(0)->is_shared);
 }
 
-TEST_F(SavedQueryFiles, SharedFoldersGiveTheirTopFilesAndUnreadableOnesAreForgotten)
+TEST_F(SavedQueryFiles, SharedFoldersGiveTheirTopFilesAndUnreadableOnesStayListed)
 {
     EXPECT_TRUE(service->find_all_files_in_shared_folders().empty());
     const std::string one = home + "/shared-one";
@@ -328,12 +328,14 @@ TEST_F(SavedQueryFiles, SharedFoldersGiveTheirTopFilesAndUnreadableOnesAreForgot
     put(one + "/sub/below.sql", "");
     put(two + "/only/below.sql", "");
     std::vector<std::string> paths = {one, two, home + "/gone"};
-    std::vector<std::string> removed;
     service->shared_folder_paths = [&] { return paths; };
-    service->remove_shared_folder = [&](const std::string& path) { removed.push_back(path); };
     auto files = service->find_all_files_in_shared_folders();
     EXPECT_EQ(names_of(files), (std::vector<std::string>{"top.sql"}));
-    EXPECT_EQ(removed, (std::vector<std::string>{home + "/gone"}));
+    // A folder that cannot be read (an unmounted disk) lists as empty and is
+    // not taken out of the settings.
+    auto gone = FileModel::create(OSTREL_MODELS_FILE_TYPE_FOLDER, home + "/gone", "", "gone", "", 0);
+    gone->is_shared = true;
+    EXPECT_TRUE(service->get_items_folder(*gone, false, "name").empty());
 
     // A shared root hands its mark down the tree.
     auto shared = FileModel::create(OSTREL_MODELS_FILE_TYPE_ROOT, one, "", "root", "", 0);

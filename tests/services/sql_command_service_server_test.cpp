@@ -4,8 +4,10 @@
 #include "../drivers/postgresql_test_driver.hpp"
 #include "drivers/mysql_driver.hpp"
 #include "drivers/sql_database.hpp"
+#include "models/backup_params_model.hpp"
 #include "models/connection_model.hpp"
 #include "models/driver_model.hpp"
+#include "models/restore_params_model.hpp"
 #include "services/password_service.hpp"
 #include "services/sql_command_service.hpp"
 #include "services/ssh_service.hpp"
@@ -28,41 +30,21 @@ std::vector<std::string> split_args(const std::string& text)
     return Models::split_extra_arguments(text).value_or(std::vector<std::string>{});
 }
 
-// The PostgreSQL driver's tool commands in argument-vector form, connecting
-// with a URI that carries no password.
+// The PostgreSQL driver's own tool commands, noting where each one
+// connects.
 class PgToolDriver : public PostgreSQLTestDriver {
 public:
-    std::string ca;
     // "host:port" of every command built.
     std::vector<std::string> targets;
-    std::string get_base_backup_command() override { return "pg_dump"; }
-    std::string get_base_restore_command() override { return "pg_restore"; }
-    std::string uri(const Models::BackupParamsModel& p) const { return uri(p.host, p.port, *p.conn_model->get_db_user(), p.database->name); }
-    std::string uri(const std::string& host, const std::string& port, const std::string& user,
-                    const std::string& db) const
-    {
-        return "postgresql://" + user + "@" + host + ":" + port + "/" + db +
-               "?sslmode=verify-full&sslrootcert=" + ca;
-    }
     std::vector<std::string> dump_command(const Models::BackupParamsModel& p) override
     {
         targets.push_back(p.host + ":" + p.port);
-        std::vector<std::string> argv = {"pg_dump"};
-        for (auto& arg : split_args(p.extra_args))
-            argv.push_back(arg);
-        argv.push_back("--file=" + p.outfile_path);
-        argv.push_back("--dbname=" + uri(p));
-        return argv;
+        return PostgreSQLTestDriver::dump_command(p);
     }
     std::vector<std::string> restore_command(const Models::RestoreParamsModel& p) override
     {
         targets.push_back(p.host + ":" + p.port);
-        std::vector<std::string> argv = {"pg_restore"};
-        for (auto& arg : split_args(p.extra_args))
-            argv.push_back(arg);
-        argv.push_back("--dbname=" + uri(p.host, p.port, *p.conn_model->get_db_user(), p.database->name));
-        argv.push_back(p.infile_path);
-        return argv;
+        return PostgreSQLTestDriver::restore_command(p);
     }
 };
 
@@ -265,11 +247,13 @@ void DumpRestoreServer::pg_round_trip(bool ssh)
     conn->set_db_host(host);
     conn->set_db_port(port);
     conn->set_db_user(role);
+    // Verified TLS: the tools take the mode and the certificate from the URI.
+    conn->set_ssl_mode(5);
+    conn->set_ssl_key_path_3(ca);
     store_password(*conn->get_id(), password);
     if (ssh)
         use_tunnel(conn);
     auto driver = std::make_shared<PgToolDriver>();
-    driver->ca = ca;
     auto facade = Models::DriverModel::create(conn);
     facade->connection = driver;
     const auto folders_before = private_folders();
@@ -502,12 +486,15 @@ TEST_F(DumpRestoreServer, SQLCommandConnectionClosedWhileTheTunnelConnects)
 // soon as the tunnel's connection to it is gone.
 class SleepingPgToolDriver : public PgToolDriver {
 public:
+    std::string ca;
     std::string application;
     std::vector<std::string> dump_command(const Models::BackupParamsModel& p) override
     {
         targets.push_back(p.host + ":" + p.port);
+        const std::string uri = "postgresql://" + *p.conn_model->get_db_user() + "@" + p.host + ":" + p.port + "/" +
+                                p.database->name + "?sslmode=verify-full&sslrootcert=" + ca;
         return {"psql", "--no-psqlrc",
-                "--dbname=" + uri(p) + "&application_name=" + application +
+                "--dbname=" + uri + "&application_name=" + application +
                     "&options=-c%20client_connection_check_interval%3D100",
                 "--command=SELECT pg_sleep(120)"};
     }
