@@ -225,7 +225,7 @@ TEST(ProgramStartUp, ClientLibrariesAreLoadedOnlyWhenNeeded)
     });
     EXPECT_TRUE(run.shown);
     ASSERT_NE(maps.find("libgtk-3.so"), std::string::npos);
-    for (const char* library : {"libpq.so", "libssh.so", "libsoup-2.4.so", "libcrypto.so", "libsqlite3.so", "libkrb5.so"})
+    for (const char* library : {"libpq.so", "libssh.so", "libsoup-2.4.so", "libcrypto.so", "libssl.so", "libmariadb.so", "libsqlite3.so", "libkrb5.so"})
         EXPECT_EQ(maps.find(library), std::string::npos) << library;
 }
 

@@ -3,6 +3,7 @@
 #include "services/ui/theme_screen.hpp"
 
 #include "globals.hpp"
+#include "library/granite/source_list.hpp"
 #include "models/setting_model.hpp"
 #include "services/color_scheme_service.hpp"
 #include "services/theme_catalog.hpp"
@@ -78,6 +79,7 @@ TEST(ProgramLook, PaletteStyleSheetsOfTheShippedThemesParse)
     Services::ThemeService::set_font_css_converter(nullptr);
     Services::ColorSchemeService::set_search_path_hook(nullptr);
     Services::ColorSchemeService::set_rescan_hook(nullptr);
+    Services::ThemeService::set_sidebar_padding_hook(nullptr);
 }
 
 TEST(ProgramLook, OwnIconsResolveByNameAtTheAskedSize)
@@ -104,6 +106,24 @@ TEST(ProgramLook, OwnIconsResolveByNameAtTheAskedSize)
     EXPECT_LT(centre[1], 60);
     // The helper that renders icons for cairo drawing finds them too.
     EXPECT_TRUE(load_resource_surface("zv-table", 16, 2));
+}
+
+// The settings' left-sidebar padding reaches every sidebar list as its extra
+// row height.
+TEST(ThemeScreenTest, SidebarPaddingBecomesTheListsExtraRowHeight)
+{
+    ThemeScreen::install_process_hooks();
+    auto settings = Models::SettingModel::create();
+    settings->set_left_sidebar_padding(2.5);
+    Services::ThemeService::apply_left_sidebar_padding(*settings);
+    EXPECT_EQ(SourceList::get_row_height()->get_extra(), 3);
+    settings->set_left_sidebar_padding(0);
+    Services::ThemeService::apply_left_sidebar_padding(*settings);
+    EXPECT_EQ(SourceList::get_row_height()->get_extra(), 0);
+    Services::ThemeService::set_font_css_converter(nullptr);
+    Services::ThemeService::set_sidebar_padding_hook(nullptr);
+    Services::ColorSchemeService::set_search_path_hook(nullptr);
+    Services::ColorSchemeService::set_rescan_hook(nullptr);
 }
 
 TEST(ThemeScreenTest, PaletteProviderReplacesThePreviousOne)

@@ -1,6 +1,7 @@
 #include "services/ui/theme_screen.hpp"
 
 #include "services/color_scheme_service.hpp"
+#include "library/granite/source_list.hpp"
 #include "services/theme_service.hpp"
 #include "ui_utils.hpp"
 
@@ -57,6 +58,7 @@ void ThemeScreen::install_process_hooks()
     ThemeService::set_font_css_converter([](const std::string& font_text) {
         return UIUtils::pango_font_description_to_css(Pango::FontDescription(font_text));
     });
+    ThemeService::set_sidebar_padding_hook([](int height) { SourceList::set_extra_row_height(height); });
 }
 
 void ThemeScreen::install(ThemeService& service)

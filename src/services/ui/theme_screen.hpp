@@ -22,8 +22,8 @@ public:
     ThemeScreen& operator=(const ThemeScreen&) = delete;
 
     // The colour-scheme service's hooks into GtkSourceView's default
-    // style-scheme manager and the font converter; before the setting
-    // service is made.
+    // style-scheme manager, the font converter and the sidebars' extra row
+    // height; before the setting service is made.
     static void install_process_hooks();
     // Hands `service` the installer that this object carries out.
     void install(ThemeService& service);
