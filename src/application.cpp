@@ -2,7 +2,6 @@
 
 #include "globals.hpp"
 #include "layouts/ssh_prompt_dialogs.hpp"
-#include "layouts/bell_notice.hpp"
 #include "logger.hpp"
 #include "models/driver_model.hpp"
 #include "services/bell_service.hpp"
@@ -18,6 +17,7 @@
 #include "services/ssh_service.hpp"
 #include "services/theme_catalog.hpp"
 #include "services/theme_service.hpp"
+#include "services/ui/theme_screen.hpp"
 #include "ui_utils.hpp"
 #include "utils.hpp"
 #include "window.hpp"
@@ -28,7 +28,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <thread>
 
 #include <algorithm>
 #include <cctype>
@@ -195,6 +197,10 @@ Application::Application(std::vector<std::string> args)
                           "Run the scheduled backups and syncs that are due, without a window");
     // Runs before the base class's own shutdown.
     signal_shutdown().connect(sigc::mem_fun(*this, &Application::shut_down_services));
+    // The font map reads the system's font configuration on a thread of its
+    // own; made now, that runs while the services load instead of holding up
+    // the first window's text.
+    pango_cairo_font_map_get_default();
     create_services();
     std::string executable;
     GError* link_error = nullptr;
@@ -223,12 +229,17 @@ void Application::create_services()
         return Services::ThemeColor{rgba.red, rgba.green, rgba.blue, rgba.alpha};
     });
 
+    Services::ThemeScreen::install_process_hooks();
     Services::SettingService::Options options;
     options.secret_store = std::make_shared<Services::PasswordSecretStore>(password_service_);
     options.remove_connection_history = [](const std::string& id) {
         Services::HistoryRetention::shared()->remove_connection_history(id);
     };
     options.normalize_color = UIUtils::normalize_default_connection_color;
+    options.watch_toolkit_theme = [](std::function<void()> changed) {
+        if (auto settings = Gtk::Settings::get_default())
+            settings->property_gtk_theme_name().signal_changed().connect(std::move(changed));
+    };
     setting_service_ = Services::SettingService::create(home, options);
 
     // History retention follows the user's settings; the service is read
@@ -256,9 +267,12 @@ void Application::create_services()
 
     wire_services();
 
-    if (!setting_service_->connections.empty()) {
-        wait_for_keyring();
-    }
+    // With saved connections, the keyring is asked before the first window
+    // (so that a locked keyring is unlocked now rather than in the middle of
+    // opening a connection). The answer is awaited at the end of start-up,
+    // which meanwhile loads the style sheets and the theme.
+    if (!setting_service_->connections.empty())
+        keyring_probe_ = start_keyring_probe(*password_service_);
 }
 
 // Hands the services the keyring, the dialogs and the checks that only the
@@ -287,14 +301,13 @@ void Application::wire_services()
     };
 }
 
-// With saved connections, a placeholder item is stored before the first
-// window so that a locked keyring asks to be unlocked now rather than in the
-// middle of opening a connection. A refused or failed store is ignored; a
-// keyring that does not answer at all is given up on after a while so that
-// start-up goes on, and the first window says so.
+// A refused or failed store of the keyring placeholder is ignored; a keyring
+// that does not answer at all is given up on after a while so that start-up
+// goes on, and the first window says so.
 void Application::wait_for_keyring()
 {
-    if (probe_keyring(*password_service_, keyring_wait_limit))
+    auto probe = std::move(keyring_probe_);
+    if (!probe || wait_for_keyring_probe(probe, keyring_wait_limit))
         return;
     Logger::log_error("The keyring did not answer within %lld seconds; starting without it",
                       static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(keyring_wait_limit).count()));
@@ -307,45 +320,70 @@ const char* Application::keyring_timeout_notice()
            "unlocked and responding.";
 }
 
+// Shared with the store's callback, which may run long after a time-out.
+// One keyring probe. The store runs on a thread of its own with its own main
+// context, so the keyring's round trips go on while start-up does its work;
+// its answer may also arrive on the default context (a keyring that answers
+// from there). Shared with both, which may outlive a wait that gave up.
+struct Application::KeyringProbe {
+    std::atomic<bool> answered{false};
+    // Set by a wait that gave up: a late answer is then only noted.
+    std::atomic<bool> abandoned{false};
+    GMainContext* context = g_main_context_new();
+    ~KeyringProbe() { g_main_context_unref(context); }
+
+    void answer()
+    {
+        answered = true;
+        g_main_context_wakeup(context);
+        g_main_context_wakeup(nullptr);
+    }
+};
+
 bool Application::probe_keyring(Services::PasswordService& service, std::chrono::milliseconds limit)
 {
-    // Shared with the store's callback, which may run long after a time-out.
-    struct Wait {
-        Glib::RefPtr<Glib::MainLoop> loop = Glib::MainLoop::create();
-        bool done = false;
-    };
-    auto wait = std::make_shared<Wait>();
-    service.store_password_async(
-        "com", Services::OSTREL_SERVICES_PASSWORD_SERVICE_KEY_TYPE_OSTREL, "Ostrel",
-        [wait, &service](const Glib::RefPtr<Gio::AsyncResult>& result) {
-            if (!wait->done) {
-                try {
-                    service.store_password_finish(result);
-                } catch (const Glib::Error& error) {
-                    Logger::log_debug("Keyring probe: %s", error.what().c_str());
+    return wait_for_keyring_probe(start_keyring_probe(service), limit);
+}
+
+std::shared_ptr<Application::KeyringProbe> Application::start_keyring_probe(Services::PasswordService& service)
+{
+    auto probe = std::make_shared<KeyringProbe>();
+    std::thread([probe, &service] {
+        g_main_context_push_thread_default(probe->context);
+        service.store_password_async(
+            "com", Services::OSTREL_SERVICES_PASSWORD_SERVICE_KEY_TYPE_OSTREL, "Ostrel",
+            [probe, &service](const Glib::RefPtr<Gio::AsyncResult>& result) {
+                if (!probe->abandoned) {
+                    try {
+                        service.store_password_finish(result);
+                    } catch (const Glib::Error& error) {
+                        Logger::log_debug("Keyring probe: %s", error.what().c_str());
+                    }
                 }
-            }
-            wait->done = true;
-            wait->loop->quit();
-        });
-    if (wait->done)
+                probe->answer();
+            });
+        while (!probe->answered)
+            g_main_context_iteration(probe->context, TRUE);
+        g_main_context_pop_thread_default(probe->context);
+    }).detach();
+    return probe;
+}
+
+bool Application::wait_for_keyring_probe(const std::shared_ptr<KeyringProbe>& probe, std::chrono::milliseconds limit)
+{
+    // The default context keeps running meanwhile.
+    const gint64 deadline = g_get_monotonic_time() + std::chrono::microseconds(limit).count();
+    const guint timer = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(limit.count()), [](gpointer) { return G_SOURCE_REMOVE; }, nullptr,
+        nullptr);
+    while (!probe->answered && g_get_monotonic_time() < deadline)
+        g_main_context_iteration(nullptr, TRUE);
+    if (g_main_context_find_source_by_id(nullptr, timer))
+        g_source_remove(timer);
+    if (probe->answered)
         return true;
-    bool timed_out = false;
-    auto timer = Glib::signal_timeout().connect(
-        [wait, &timed_out] {
-            timed_out = true;
-            wait->loop->quit();
-            return false;
-        },
-        static_cast<unsigned>(limit.count()));
-    wait->loop->run();
-    timer.disconnect();
-    if (timed_out && !wait->done) {
-        // A late answer must not touch the finished wait.
-        wait->done = true;
-        return false;
-    }
-    return true;
+    probe->abandoned = true;
+    return false;
 }
 
 std::string Application::find_app_path(const std::string& program, const std::string& cwd,
@@ -376,44 +414,24 @@ std::optional<std::string> Application::find_url_argument(const std::vector<std:
     return std::nullopt;
 }
 
-// The theme service draws the look; this puts it on the screen.
-void Application::install_theme_hooks()
+void Application::on_startup()
 {
-    theme_provider_ = Gtk::CssProvider::create();
+    Gtk::Application::on_startup();
     auto screen = Gdk::Screen::get_default();
-    if (screen)
-        Gtk::StyleContext::add_provider_for_screen(screen, theme_provider_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    // The fixed rules of the program's own widgets.
+
+    // The fixed style sheet, at user priority; the theme's palette style
+    // sheet comes after it at the same priority.
     style_provider_ = Gtk::CssProvider::create();
     try {
-        style_provider_->load_from_data(Layouts::BellNotice::style_sheet());
+        style_provider_->load_from_resource(std::string(resource_base_path) + "/gtk-style.css");
     } catch (const Glib::Error& error) {
         Logger::log_error("Unable to load the style sheet: %s", error.what().c_str());
     }
     if (screen)
-        Gtk::StyleContext::add_provider_for_screen(screen, style_provider_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    auto provider = theme_provider_;
-    setting_service_->theme_service->set_installer(
-        nullptr, [provider](const std::string& look, const std::string& id, bool dark, bool switch_variant,
-                            Services::ColorSchemeService*) {
-            if (switch_variant) {
-                if (auto settings = Gtk::Settings::get_default())
-                    settings->property_gtk_application_prefer_dark_theme() = dark;
-            }
-            try {
-                provider->load_from_data(look);
-            } catch (const Glib::Error& error) {
-                Logger::log_error("Theme %s: %s", id.c_str(), error.what().c_str());
-                return false;
-            }
-            return true;
-        });
-}
+        Gtk::StyleContext::add_provider_for_screen(screen, style_provider_, GTK_STYLE_PROVIDER_PRIORITY_USER);
 
-void Application::on_startup()
-{
-    Gtk::Application::on_startup();
-    install_theme_hooks();
+    theme_screen_ = std::make_unique<Services::ThemeScreen>();
+    theme_screen_->install(*setting_service_->theme_service);
     setting_service_->setup_theme_change_listener();
     setting_service_->apply_theme(Services::OSTREL_SERVICES_THEME_REFRESH_FORCE);
     default_connection_colors_ = std::make_unique<Services::DefaultConnectionColors>(setting_service_, [this] {
@@ -421,6 +439,12 @@ void Application::on_startup()
             window->update_title();
     });
     default_connection_colors_->start();
+
+    // The program's own icons ("zv-..."), looked up by name when first drawn.
+    if (auto icons = Gtk::IconTheme::get_default())
+        icons->add_resource_path(std::string(resource_base_path) + "/icons");
+
+    wait_for_keyring();
 
     Glib::RefPtr<Application> self(this);
     self->reference();

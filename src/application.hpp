@@ -19,6 +19,7 @@ class QueryService;
 class ConnectionDataFiles;
 class ConnectionExchange;
 class SettingService;
+class ThemeScreen;
 } // namespace Services
 
 class Window;
@@ -151,6 +152,11 @@ public:
     // the keyring did not answer in time (a refused or failed store is an
     // answer).
     static bool probe_keyring(Services::PasswordService& service, std::chrono::milliseconds limit);
+    // The two halves of probe_keyring(): the store starts at once; waiting
+    // for its answer runs the default main context.
+    struct KeyringProbe;
+    static std::shared_ptr<KeyringProbe> start_keyring_probe(Services::PasswordService& service);
+    static bool wait_for_keyring_probe(const std::shared_ptr<KeyringProbe>& probe, std::chrono::milliseconds limit);
     // The sentence a main window shows once when start-up gave up waiting for
     // the keyring.
     static const char* keyring_timeout_notice();
@@ -185,7 +191,9 @@ private:
     void create_services();
     void wire_services();
     void wait_for_keyring();
-    void install_theme_hooks();
+    // Started by construction with saved connections; waited for at the end
+    // of start-up, before any window.
+    std::shared_ptr<KeyringProbe> keyring_probe_;
     void shut_down_services();
     void show_requested_run(const std::string& schedule_id, const std::optional<std::string>& run_id);
 
@@ -197,7 +205,7 @@ private:
     std::shared_ptr<Services::ConnectionDataFiles> data_files_;
     std::shared_ptr<Services::ConnectionExchange> connection_exchange_;
     std::unique_ptr<Services::DefaultConnectionColors> default_connection_colors_;
-    Glib::RefPtr<Gtk::CssProvider> theme_provider_;
+    std::unique_ptr<Services::ThemeScreen> theme_screen_;
     Glib::RefPtr<Gtk::CssProvider> style_provider_;
     std::vector<Window*> windows_;
     // Shown by the first main window, then cleared.

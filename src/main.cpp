@@ -1,6 +1,7 @@
 #include "application.hpp"
 #include "globals.hpp"
 #include "logger.hpp"
+#include "services/setting_service.hpp"
 
 #include <glib.h>
 
@@ -27,6 +28,9 @@ int main(int argc, char** argv)
     g_set_application_name("Ostrel");
     g_set_prgname("Ostrel");
     g_setenv("GTK_CSD", "1", FALSE);
+
+    // The saved connections are read and parsed while the toolkit starts.
+    Ostrel::Services::SettingService::preload_store_files(Glib::get_home_dir());
 
     std::vector<std::string> args(argv, argv + argc);
     auto app = Ostrel::Application::create(std::move(args));

@@ -31,10 +31,20 @@ bool parse_color(const std::string& text, GdkRGBA& rgba)
 
 std::optional<Gdk::RGBA> get_theme_color(const std::string& key)
 {
-    if (!Services::SettingService::instance() || !theme_color_lookup()) {
+    auto service = Services::SettingService::instance();
+    if (!service)
         return std::nullopt;
-    }
-    return theme_color_lookup()(key);
+    if (theme_color_lookup())
+        return theme_color_lookup()(key);
+    if (!service->theme_service)
+        return std::nullopt;
+    // The colour of the theme last applied (none before the first).
+    auto color = service->theme_service->get_color(key);
+    if (!color)
+        return std::nullopt;
+    Gdk::RGBA rgba;
+    rgba.set_rgba(color->red, color->green, color->blue, color->alpha);
+    return rgba;
 }
 
 void UIUtils::set_theme_color_lookup(ThemeColorLookup lookup)

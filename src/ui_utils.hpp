@@ -23,8 +23,8 @@ public:
 
     // ---- Theme colours ----
 
-    // Resolves a palette key of the current theme; installed by the theme
-    // side of the program.
+    // Resolves a palette key in place of the theme service's applied theme
+    // (tests install one; null restores the theme service).
     using ThemeColorLookup = std::function<std::optional<Gdk::RGBA>(const std::string& key)>;
     static void set_theme_color_lookup(ThemeColorLookup lookup);
 

@@ -200,6 +200,35 @@ TEST(ProgramStartUp, SavedConnectionsMakeTheKeyringAnswerBeforeTheWindow)
     command_output("rm -rf " + home);
 }
 
+// Started from the build folder, the program finds its installation's
+// "resource/image/ostrel.png" beside itself and gives its window that icon.
+TEST(ProgramStartUp, WindowCarriesTheProgramIcon)
+{
+    OSTREL_REQUIRE_ENV(display, "DISPLAY");
+    std::string icon;
+    const ProgramRun run = run_program({}, {}, [&](GPid pid) {
+        icon = command_output("xprop -id " + window_of(pid) + " _NET_WM_ICON");
+    });
+    EXPECT_TRUE(run.shown);
+    // The property holds width, height and pixels of each size.
+    EXPECT_EQ(icon.rfind("_NET_WM_ICON(CARDINAL) = ", 0), 0u) << icon;
+}
+
+// The database clients' libraries (and the chains they pull in) are loaded
+// when a connection first needs them, not by every start.
+TEST(ProgramStartUp, ClientLibrariesAreLoadedOnlyWhenNeeded)
+{
+    OSTREL_REQUIRE_ENV(display, "DISPLAY");
+    std::string maps;
+    const ProgramRun run = run_program({}, {}, [&](GPid pid) {
+        maps = Ostrel::Test::read_file("/proc/" + std::to_string(pid) + "/maps");
+    });
+    EXPECT_TRUE(run.shown);
+    ASSERT_NE(maps.find("libgtk-3.so"), std::string::npos);
+    for (const char* library : {"libpq.so", "libssh.so", "libsoup-2.4.so", "libcrypto.so", "libssl.so", "libmariadb.so", "libsqlite3.so", "libkrb5.so"})
+        EXPECT_EQ(maps.find(library), std::string::npos) << library;
+}
+
 // What a launch that should open no window did: its exit status (or -1
 // when it did not end within ten seconds) and its output.
 struct WindowlessRun {

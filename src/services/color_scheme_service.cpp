@@ -1,5 +1,7 @@
 #include "services/color_scheme_service.hpp"
 
+#include "services/setting_service.hpp"
+
 #include <glib.h>
 
 #include <cstdio>
@@ -15,17 +17,52 @@ ColorSchemeService::SearchPathHook& search_path_hook()
     return hook;
 }
 
-// The foreground colours the editor scheme maps to palette keys.
-constexpr std::pair<const char*, const char*> foreground_keys[] = {
-    {"EditorCommentText", "def:comment"},
-    {"EditorNumberText", "def:decimal"},
-    {"EditorSingleQuotedText", "def:string"},
-    {"EditorDoubleQuotedText", "custom-sql:double-quoted-string"},
-    {"EditorBacktickQuotedText", "custom-sql:backtick-quoted-string"},
-    {"EditorBracketQuotedText", "custom-sql:bracket-quoted-string"},
-    {"EditorKeywordText", "def:keyword"},
-    {"EditorText", "text"},
+ColorSchemeService::RescanHook& rescan_hook()
+{
+    static ColorSchemeService::RescanHook hook;
+    return hook;
+}
+
+// The palette keys behind the editor's styles. The first eight are the
+// foregrounds that older scheme files carried over too.
+struct SchemeColor {
+    const char* key;
+    const char* style;
+    bool background;
 };
+constexpr SchemeColor scheme_colors[] = {
+    {"EditorCommentText", "def:comment", false},
+    {"EditorNumberText", "def:decimal", false},
+    {"EditorSingleQuotedText", "def:string", false},
+    {"EditorDoubleQuotedText", "custom-sql:double-quoted-string", false},
+    {"EditorBacktickQuotedText", "custom-sql:backtick-quoted-string", false},
+    {"EditorBracketQuotedText", "custom-sql:bracket-quoted-string", false},
+    {"EditorKeywordText", "def:keyword", false},
+    {"EditorText", "text", false},
+    {"EditorNumberText", "def:floating-point", false},
+    {"EditorFunctionText", "def:function", false},
+    {"JSONKeyText", "json:keyname", false},
+    {"EditorInvisibleCharacterText", "draw-spaces", false},
+    {"EditorSelectionBackground", "selection", true},
+    {"EditorMatchingBracketBackground", "bracket-match", true},
+    {"AppContentBackground", "text", true},
+};
+constexpr std::size_t legacy_foreground_count = 8;
+
+std::string escaped(const std::string& text)
+{
+    gchar* escaped = g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size()));
+    std::string result = escaped;
+    g_free(escaped);
+    return result;
+}
+
+// A colour as "#RRGGBB"; the editor has no use for transparency.
+std::string opaque_hex(ThemeColor color)
+{
+    color.alpha = 1;
+    return ThemeCatalog::format_color(color);
+}
 
 struct ReadState {
     ColorSchemeService::Styles* styles;
@@ -109,6 +146,50 @@ void ColorSchemeService::set_search_path_hook(SearchPathHook hook)
     search_path_hook() = std::move(hook);
 }
 
+void ColorSchemeService::set_rescan_hook(RescanHook hook)
+{
+    rescan_hook() = std::move(hook);
+}
+
+std::string ColorSchemeService::build_scheme(const Models::SettingModel& settings, const std::string& theme_id) const
+{
+    Styles styles;
+    for (const auto& entry : scheme_colors) {
+        auto color = ThemeCatalog::get_color(settings, theme_id, entry.key);
+        if (!color)
+            continue;
+        auto& style = styles[entry.style];
+        (entry.background ? style.background : style.foreground) = *color;
+    }
+    return scheme_to_string(SCHEME_ID, ThemeCatalog::get_name(settings, theme_id), styles);
+}
+
+std::string ColorSchemeService::scheme_to_string(const std::string& id, const std::string& name, const Styles& styles)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    text += "<style-scheme id=\"" + escaped(id) + "\" _name=\"" + escaped(name) + "\" version=\"1.0\">\n";
+    text += "<!-- SQL Styles -->\n";
+    for (const auto& [style_name, style] : styles) {
+        text += "<style name=\"" + escaped(style_name) + "\"";
+        if (style.foreground)
+            text += " foreground=\"" + opaque_hex(*style.foreground) + "\"";
+        if (style.background)
+            text += " background=\"" + opaque_hex(*style.background) + "\"";
+        text += "/>\n";
+    }
+    text += "\n\n</style-scheme>";
+    return text;
+}
+
+bool ColorSchemeService::publish(const std::string& text) const
+{
+    const std::string name = std::string(SCHEME_ID) + ".xml";
+    if (!SettingService::file_holds(color_scheme_dir_ + "/" + name, text) &&
+        !SettingService::write_file_atomic(color_scheme_dir_, name, text))
+        return false;
+    return !rescan_hook() || rescan_hook()(SCHEME_ID);
+}
+
 ColorSchemeService::ColorSchemeService(std::string folder) : color_scheme_dir_(std::move(folder))
 {
     if (search_path_hook())
@@ -153,10 +234,10 @@ void ColorSchemeService::migrate_legacy_scheme(Models::SettingModel& settings, c
     if (!g_file_test(file.c_str(), G_FILE_TEST_EXISTS))
         return;
     Styles styles = read_styles(file);
-    for (const auto& [key, style_name] : foreground_keys) {
-        auto it = styles.find(style_name);
+    for (std::size_t i = 0; i < legacy_foreground_count; ++i) {
+        auto it = styles.find(scheme_colors[i].style);
         if (it != styles.end() && it->second.foreground)
-            ThemeCatalog::set_color(settings, theme_id, key, *it->second.foreground);
+            ThemeCatalog::set_color(settings, theme_id, scheme_colors[i].key, *it->second.foreground);
     }
     auto selection = styles.find("selection");
     if (selection != styles.end() && selection->second.background)

@@ -3,6 +3,7 @@
 #include "services/connection_data_files.hpp"
 
 #include "logger.hpp"
+#include "resource_bundle.hpp"
 #include "services/password_secret_store.hpp"
 #include "services/rn_cryptor_v3.hpp"
 #include "services/theme_catalog.hpp"
@@ -18,6 +19,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <future>
+#include <mutex>
 #include <set>
 
 namespace Ostrel::Services {
@@ -173,6 +176,11 @@ int sibling_index(const SettingService& service, const Entry& entry, Roots roots
     auto it = std::find(ids.begin(), ids.end(), *entry.get_id());
     return it == ids.end() ? -1 : static_cast<int>(it - ids.begin());
 }
+
+// The editor's language definitions, copied from the resource bundle into
+// the data folder (on the language manager's search path) at every start.
+constexpr const char* language_files[] = {"custom-sql.lang", "def.lang", "qx-document-json.lang", "language.rng",
+                                          "language2.rng"};
 
 } // namespace
 
@@ -505,11 +513,51 @@ namespace {
 // The elements of the member "objects" of a list file. Returns false when the
 // text holds something else than such a file (the caller keeps it aside);
 // `error` then says what.
+// The connections and groups files as a start of the program read and parsed
+// them ahead, on a thread of their own (preload_store_files).
+struct PreparsedFile {
+    std::string text;
+    JsonGlib::ParserPtr parser;
+    std::string error;
+};
+std::mutex preparsed_mutex;
+std::future<std::vector<PreparsedFile>> preparsed_files;
+
+// The parse of `text` made ahead, if one was made of exactly this text.
+std::optional<PreparsedFile> take_preparsed(const std::string& text)
+{
+    std::vector<PreparsedFile> files;
+    {
+        std::lock_guard<std::mutex> lock(preparsed_mutex);
+        if (!preparsed_files.valid())
+            return std::nullopt;
+        files = preparsed_files.get();
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            if (it->text != text)
+                continue;
+            PreparsedFile found = std::move(*it);
+            files.erase(it);
+            if (!files.empty()) {
+                std::promise<std::vector<PreparsedFile>> rest;
+                rest.set_value(std::move(files));
+                preparsed_files = rest.get_future();
+            }
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
 bool list_file_elements(const std::string& text, JsonGlib::ParserPtr& parser,
                         std::vector<JsonNode*>& elements, std::string& error, bool& parse_failed)
 {
     parse_failed = false;
-    parser = JsonGlib::parse(text, &error);
+    if (auto preparsed = take_preparsed(text)) {
+        parser = std::move(preparsed->parser);
+        error = std::move(preparsed->error);
+    } else {
+        parser = JsonGlib::parse(text, &error);
+    }
     if (!parser) {
         parse_failed = true;
         return false;
@@ -537,6 +585,31 @@ bool list_file_elements(const std::string& text, JsonGlib::ParserPtr& parser,
 }
 
 } // namespace
+
+void SettingService::preload_store_files(const std::string& dir)
+{
+    const std::string folder = dir + "/.ostrel/settings/";
+    std::lock_guard<std::mutex> lock(preparsed_mutex);
+    preparsed_files = std::async(std::launch::async, [folder] {
+        std::vector<PreparsedFile> files;
+        // Plain GLib only: the C++ bindings are not yet set up on the main
+        // thread while this runs.
+        for (const char* name : {connections_file, groups_file}) {
+            gchar* data = nullptr;
+            gsize length = 0;
+            if (!g_file_get_contents((folder + name).c_str(), &data, &length, nullptr))
+                continue;
+            PreparsedFile file;
+            file.text.assign(data, length);
+            g_free(data);
+            if (file.text.empty())
+                continue;
+            file.parser = JsonGlib::parse(file.text, &file.error);
+            files.push_back(std::move(file));
+        }
+        return files;
+    });
+}
 
 void SettingService::parse_group_data(const std::string& text)
 {
@@ -746,7 +819,7 @@ void SettingService::save()
         text += connections[i]->to_json_string();
     }
     text += "]}";
-    if (!contains(protected_files_, connections_file))
+    if (!contains(protected_files_, connections_file) && !file_holds(setting_dir_ + "/" + connections_file, text))
         write_file(setting_dir_, connections_file, text);
 
     text = "{\"objects\":[";
@@ -756,7 +829,7 @@ void SettingService::save()
         text += groups[i]->to_json_string();
     }
     text += "]}";
-    if (!contains(protected_files_, groups_file))
+    if (!contains(protected_files_, groups_file) && !file_holds(setting_dir_ + "/" + groups_file, text))
         write_file(setting_dir_, groups_file, text);
 }
 
@@ -765,7 +838,8 @@ bool SettingService::save_settings()
     signal_before_settings_save_.emit();
     if (contains(protected_files_, settings_file))
         return false;
-    return write_file_atomic(setting_dir_, settings_file, settings->to_json_string());
+    const std::string text = settings->to_json_string();
+    return file_holds(settings_file_path(), text) || write_file_atomic(setting_dir_, settings_file, text);
 }
 
 std::string SettingService::settings_file_path() const
@@ -933,6 +1007,20 @@ bool SettingService::write_file_atomic(const std::string& folder, const std::str
 bool SettingService::write_file_path(const std::string& path, const std::string& text)
 {
     return write_file_atomic(Glib::path_get_dirname(path), Glib::path_get_basename(path), text);
+}
+
+bool SettingService::file_holds(const std::string& path, const std::string& text)
+{
+    GStatBuf info;
+    if (g_stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::size_t>(info.st_size) != text.size())
+        return false;
+    gchar* current = nullptr;
+    gsize length = 0;
+    const bool same =
+        g_file_get_contents(path.c_str(), &current, &length, nullptr) && std::string_view(current, length) == text;
+    g_free(current);
+    return same;
 }
 
 void SettingService::create_dir(const std::string& path)
@@ -1487,8 +1575,25 @@ bool SettingService::is_expanded_folder(const std::string& path) const
 
 // ---- Theme settings ----------------------------------------------------------
 
+void SettingService::install_language_files() const
+{
+    for (const char* name : language_files) {
+        try {
+            const std::string text = read_resource(std::string("languages/") + name);
+            const std::string path = data_dir_ + "/" + name;
+            if (!file_holds(path, text))
+                Glib::file_set_contents(path, text);
+        } catch (const Glib::Error& error) {
+            std::printf("Couldn't initialize custom SQL highlighting: %s \n", error.what().c_str());
+            std::fflush(stdout);
+            return;
+        }
+    }
+}
+
 void SettingService::init_color_schemes()
 {
+    install_language_files();
     if (settings->get_theme_color_key_version() >= 1)
         return;
     if (legacy_theme_id_)
@@ -1533,7 +1638,7 @@ void SettingService::on_toolkit_theme_changed()
 
 void SettingService::apply_theme(ThemeRefresh refresh)
 {
-    if (theme_service->apply(*settings, color_scheme_service.get(), refresh))
+    if (theme_service->apply(settings, color_scheme_service.get(), refresh))
         signal_theme_changed_.emit();
 }
 

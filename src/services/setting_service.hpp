@@ -77,6 +77,11 @@ public:
         std::function<void(std::function<void()> changed)> watch_toolkit_theme;
     };
 
+    // Reads and parses the connections and groups files of the home folder
+    // `dir` on a thread of its own, so that a service made later for that
+    // folder finds them parsed (a file that changed in between is parsed
+    // again). For the start of the program, before the toolkit starts.
+    static void preload_store_files(const std::string& dir);
     // A loaded service for the home folder `dir`. While loading (after the
     // settings file, before the groups and connections) it makes itself the
     // process-wide instance (set_instance).
@@ -187,6 +192,10 @@ public:
                                   const std::string& text);
     // write_file_atomic of the path's folder and last component.
     static bool write_file_path(const std::string& path, const std::string& text);
+    // True when the regular file at `path` holds exactly `text`. Files that
+    // already do are not written again: every write is synced to disk, and
+    // every start saves the files it has just read.
+    static bool file_holds(const std::string& path, const std::string& text);
     // Creates the folder and its parents when nothing exists at the path.
     static void create_dir(const std::string& path);
     // False for an empty path; true when a file or folder exists there.
@@ -259,9 +268,15 @@ public:
     bool is_expanded_folder(const std::string& path) const;
 
     // ---- Theme settings ----
-    // The one-time migration of older theme settings (legacy theme id,
+    // Copies the editor's language definitions into the data folder, then
+    // runs the one-time migration of older theme settings (legacy theme id,
     // "theme-color-key-version" 1). Called by construction.
     void init_color_schemes();
+    // The first half of init_color_schemes(): "custom-sql.lang", "def.lang",
+    // "qx-document-json.lang", "language.rng" and "language2.rng" from the
+    // resource bundle into the data folder, replacing what differs; stops at
+    // the first that fails ("Couldn't initialize custom SQL highlighting").
+    void install_language_files() const;
     // Follows the theme service's "system-appearance-changed".
     void setup_theme_change_listener();
     // Emits "theme-changed" when the theme service installed a new look.

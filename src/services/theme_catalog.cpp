@@ -1,6 +1,7 @@
 #include "services/theme_catalog.hpp"
 
 #include "drivers/json_glib_ptr.hpp"
+#include "resource_bundle.hpp"
 #include "services/theme_repository.hpp"
 #include "utils.hpp"
 
@@ -19,58 +20,10 @@ using Models::SettingModel;
 
 namespace {
 
-// The palettes shipped with the program: the system themes hold only the
-// colours the program adds to the toolkit's own look; the built-in themes
-// hold their defining colours.
-struct ShippedPalette {
-    const char* file;
-    const char* text;
-};
-
-constexpr ShippedPalette shipped_palettes[] = {
-    {"light.json", R"({"name": "Light", "base": "light", "colors": {
-        "EditorCommentText": "#009B31", "EditorNumberText": "#1D00FF", "EditorSingleQuotedText": "#E04978",
-        "EditorDoubleQuotedText": "#B72720", "EditorBacktickQuotedText": "#D78B17",
-        "EditorBracketQuotedText": "#B72720", "EditorKeywordText": "#529BD8",
-        "EditorCurrentQueryBackground": "#14000000", "EditorSelectionBackground": "#A5CDFF",
-        "EditorText": "#000000", "AppNotificationSuccessBackground": "#DAEBC2",
-        "AppNotificationErrorBackground": "#F5A6B0", "GridCellSelectionBorder": "#0A62F8"}})"},
-    {"dark.json", R"({"name": "Dark", "base": "dark", "colors": {
-        "EditorCommentText": "#009B31", "EditorNumberText": "#B57AFF", "EditorSingleQuotedText": "#CA6E6E",
-        "EditorDoubleQuotedText": "#E04978", "EditorBacktickQuotedText": "#F9B746",
-        "EditorBracketQuotedText": "#B72720", "EditorKeywordText": "#529BD8",
-        "EditorCurrentQueryBackground": "#14FFFFFF", "EditorSelectionBackground": "#476287",
-        "EditorText": "#C0C0C0", "AppNotificationSuccessBackground": "#558C3A",
-        "AppNotificationErrorBackground": "#8F2F31", "GridCellSelectionBorder": "#0A62F8"}})"},
-#define OSTREL_BUILT_IN_DARK(file, name, window, content, odd, even, selection) \
-    {file, "{\"name\": \"" name "\", \"base\": \"dark\", \"version\": \"1.0.0\", \"colors\": {" \
-           "\"AppWindowBackground\": \"" window "\", \"AppContentBackground\": \"" content "\", " \
-           "\"GridOddRowBackground\": \"" odd "\", \"GridEvenRowBackground\": \"" even "\", " \
-           "\"EditorSelectionBackground\": \"" selection "\", \"GridCellSelectionBorder\": \"#FF4245\", " \
-           "\"GridText\": \"#D5D5D5\", \"GridNumberText\": \"#D5D5D5\", \"GridDateTimeText\": \"#D5D5D5\", " \
-           "\"GridDropdownText\": \"#D5D5D5\", \"GridIconCellText\": \"#D5D5D5\", " \
-           "\"GridHeaderText\": \"#D5D5D5\", \"GridRowDetailText\": \"#D5D5D5\", \"GridLinkText\": \"#C0C0C0\", " \
-           "\"GridHeaderBackground\": \"" content "\"}}"}
-    OSTREL_BUILT_IN_DARK("silver-dark.json", "Silver Dark", "#1D1F25", "#282C34", "#21252B", "#282C34", "#003F84"),
-    OSTREL_BUILT_IN_DARK("jade-dark.json", "Jade Dark", "#0B2127", "#002B36", "#0E2931", "#003644", "#004F6C"),
-    OSTREL_BUILT_IN_DARK("polaris-dark.json", "Polaris Dark", "#001D11", "#0C301E", "#102518", "#213A28", "#12541B"),
-    OSTREL_BUILT_IN_DARK("sunset-dark.json", "Sunset Dark", "#342D1F", "#52452D", "#4B3F28", "#3A311F", "#6E5B1F"),
-#undef OSTREL_BUILT_IN_DARK
-    {"sunset-light.json", R"({"name": "Sunset Light", "base": "light", "version": "1.0.0", "colors": {
-        "AppWindowBackground": "#FBF8E5", "AppContentBackground": "#FBF5E4", "GridOddRowBackground": "#EFECDC",
-        "GridEvenRowBackground": "#FFF9E9", "EditorSelectionBackground": "#FFEA84",
-        "GridCellSelectionBorder": "#FF4245", "GridText": "#000000", "GridNumberText": "#000000",
-        "GridDateTimeText": "#000000", "GridDropdownText": "#000000", "GridIconCellText": "#000000",
-        "GridHeaderText": "#000000", "GridRowDetailText": "#000000", "GridLinkText": "#000000",
-        "GridHeaderBackground": "#FBF5E4"}})"},
-};
-
+// The palettes shipped with the program, in the resource bundle's "themes/".
 std::string read_shipped_palette(const std::string& file_name)
 {
-    for (const auto& palette : shipped_palettes)
-        if (file_name == palette.file)
-            return palette.text;
-    throw Glib::Error(G_FILE_ERROR, G_FILE_ERROR_NOENT, "The palette " + file_name + " is not shipped.");
+    return read_resource("themes/" + file_name);
 }
 
 using PaletteTable = std::map<std::string, std::shared_ptr<const ThemePalette>>;
@@ -96,6 +49,8 @@ PaletteTable& palette_table()
         s.palettes.emplace();
         ThemeCatalog::load_palette("Light", "light.json");
         ThemeCatalog::load_palette("Dark", "dark.json");
+        ThemeCatalog::load_palette("export:light", "defaults-light.json");
+        ThemeCatalog::load_palette("export:dark", "defaults-dark.json");
         for (const char* id : ThemeCatalog::BUILT_IN_IDS)
             ThemeCatalog::load_palette(id, std::string(id + 8) + ".json");
     }
@@ -224,6 +179,23 @@ void ThemeCatalog::load_palette(const std::string& id, const std::string& file_n
         g_list_free(members);
     }
     (*state().palettes)[id] = std::move(palette);
+}
+
+ThemeColor ThemeCatalog::get_cell_selection_background_default(bool dark)
+{
+    return *parse_color(std::string(dark ? "#0077AE" : "#00A5FE"));
+}
+
+ThemeColor ThemeCatalog::get_export_default(const std::string& key, bool dark)
+{
+    if (auto palette = get_palette(dark ? "export:dark" : "export:light")) {
+        auto it = palette->colors.find(key);
+        if (it != palette->colors.end()) {
+            if (auto color = parse_color(it->second))
+                return *color;
+        }
+    }
+    return dark ? ThemeColor{1, 1, 1, 1} : ThemeColor{0, 0, 0, 1};
 }
 
 void ThemeCatalog::set_color_parser(ColorParser parser)

@@ -80,6 +80,11 @@ public:
     static std::optional<ThemeColor> parse_toolkit_color(const std::string& text);
     // "#RRGGBB" for an opaque colour, else "#AARRGGBB".
     static std::string format_color(const ThemeColor& color);
+    // The grid's cell selection background where a theme has none.
+    static ThemeColor get_cell_selection_background_default(bool dark);
+    // The key's colour in the default palette used for export ("export:dark"
+    // or "export:light"); opaque white (dark) or black (light) without one.
+    static ThemeColor get_export_default(const std::string& key, bool dark);
 
     // ---- Lookups ----
 

@@ -6,6 +6,8 @@
 
 #include <glibmm/miscutils.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace Ostrel::Services {
@@ -31,6 +33,18 @@ GSubprocess* spawn_dconf(const char* command, GError** error)
     GSubprocess* child = g_subprocess_launcher_spawn(launcher, error, "dconf", command, color_scheme_path, nullptr);
     g_object_unref(launcher);
     return child;
+}
+
+ThemeService::FontCss& font_css()
+{
+    static ThemeService::FontCss converter;
+    return converter;
+}
+
+ThemeService::SidebarPadding& sidebar_padding()
+{
+    static ThemeService::SidebarPadding hook;
+    return hook;
 }
 
 } // namespace
@@ -147,31 +161,207 @@ std::string ThemeService::effective_theme_id(const SettingModel& settings) const
     return ThemeCatalog::resolve(settings, system_prefers_dark_);
 }
 
-void ThemeService::set_installer(Builder builder, Installer installer)
+void ThemeService::set_font_css_converter(FontCss converter)
 {
-    builder_ = std::move(builder);
-    installer_ = std::move(installer);
+    font_css() = std::move(converter);
 }
 
-bool ThemeService::apply(const SettingModel& settings, ColorSchemeService* schemes, ThemeRefresh refresh)
+void ThemeService::set_sidebar_padding_hook(SidebarPadding hook)
 {
-    std::string id = effective_theme_id(settings);
-    bool dark = ThemeCatalog::is_dark(settings, id);
-    std::string look = builder_ ? builder_(settings, id, schemes) : std::string();
-    std::string signature = ThemeCatalog::get_revision(settings, id) + "\n" + (dark ? "true" : "false") + "\n" + look;
+    sidebar_padding() = std::move(hook);
+}
+
+void ThemeService::apply_left_sidebar_padding(const SettingModel& settings)
+{
+    if (sidebar_padding())
+        sidebar_padding()(static_cast<int>(std::lround(settings.get_valid_left_sidebar_padding())));
+}
+
+bool ThemeService::apply(const std::shared_ptr<SettingModel>& settings, ColorSchemeService* schemes,
+                         ThemeRefresh refresh)
+{
+    g_return_val_if_fail(settings != nullptr, false);
+    apply_left_sidebar_padding(*settings);
+    std::string id = effective_theme_id(*settings);
+    bool dark = ThemeCatalog::is_dark(*settings, id);
+    std::string css = build_palette_css(*settings, id);
+    std::string scheme = schemes ? schemes->build_scheme(*settings, id) : std::string();
+    std::string signature =
+        ThemeCatalog::get_revision(*settings, id) + "\n" + (dark ? "true" : "false") + "\n" + css + "\n" + scheme;
     if (refresh == OSTREL_SERVICES_THEME_REFRESH_CHANGED && signature == applied_signature_)
         return false;
-    bool switch_variant =
-        refresh == OSTREL_SERVICES_THEME_REFRESH_FORCE || dark != is_dark_ || applied_signature_.empty();
-    is_applying_ = true;
-    bool installed = installer_ ? installer_(look, id, dark, switch_variant, schemes) : true;
-    is_applying_ = false;
-    if (!installed)
+    if (installer_.load && !installer_.load(css))
         return false;
+    if (schemes && !schemes->publish(scheme))
+        return false;
+    is_applying_ = true;
+    if (installer_.set_color_scheme &&
+        (refresh == OSTREL_SERVICES_THEME_REFRESH_FORCE || dark != is_dark_ || applied_signature_.empty()))
+        installer_.set_color_scheme(dark);
+    if (installer_.install)
+        installer_.install();
     effective_id_ = id;
     is_dark_ = dark;
     applied_signature_ = std::move(signature);
+    applied_settings_ = settings;
+    colors_.clear();
+    is_applying_ = false;
     return true;
+}
+
+std::optional<ThemeColor> ThemeService::get_color(const std::string& key)
+{
+    if (!applied_settings_)
+        return std::nullopt;
+    auto it = colors_.find(key);
+    if (it == colors_.end())
+        it = colors_.emplace(key, ThemeCatalog::get_color(*applied_settings_, effective_id_, key)).first;
+    return it->second;
+}
+
+// ---- The palette style sheet ---------------------------------------------------------
+
+namespace {
+
+// The toolkit's text of a colour: "rgb(r,g,b)" when opaque, else
+// "rgba(r,g,b,a)".
+std::string css_color(const ThemeColor& color)
+{
+    auto channel = [](double value) { return static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * 255)); };
+    char text[64];
+    if (color.alpha >= 1.0) {
+        std::snprintf(text, sizeof text, "rgb(%d,%d,%d)", channel(color.red), channel(color.green),
+                      channel(color.blue));
+    } else {
+        gchar alpha[G_ASCII_DTOSTR_BUF_SIZE];
+        g_ascii_formatd(alpha, sizeof alpha, "%g", std::clamp(color.alpha, 0.0, 1.0));
+        std::snprintf(text, sizeof text, "rgba(%d,%d,%d,%s)", channel(color.red), channel(color.green),
+                      channel(color.blue), alpha);
+    }
+    return text;
+}
+
+std::string replace_all(std::string text, const std::string& value)
+{
+    for (std::size_t at = text.find("%s"); at != std::string::npos; at = text.find("%s", at + value.size()))
+        text.replace(at, 2, value);
+    return text;
+}
+
+constexpr const char* flat_button =
+    "button.flat:not(.status-title-button):not(.status-color-button):not(.bell-notice):not(.qx-square-button)"
+    ":not(.qx-opacity-button)";
+
+struct KeyedRule {
+    const char* key;
+    const char* rule;
+};
+
+// The palette keys that restyle widgets, in the order their rules are written.
+constexpr KeyedRule keyed_rules[] = {
+    {"AppSidebarBackground",
+     ".qx-sidebar, .qx-sidebar .view:not(:selected), .qx-sidebar list, .qx-sidebar #base_view, .qx-sidebar-pane, "
+     "notebook.qx-left-sidebar > header.left tabs tab:checked { background-color: %s; }"},
+    {"AppSeparator",
+     "paned > separator { background-image: image(%s); } headerbar { border-color: %s; } .quick-look-separator { "
+     "background-color: %s; } .qx-bar-top-line, .qx-bar-top-line:backdrop { border-top-color: %s; } "
+     ".qx-bar-bottom-line, .qx-bar-bottom-line:backdrop { border-bottom-color: %s; } notebook > header.left { "
+     "border-right-color: %s; } notebook > header.left tabs tab { border-right-color: %s; } notebook > header.left "
+     "tabs tab:checked { border-top-color: %s; border-bottom-color: %s; border-right-color: transparent; }"},
+    {"AppControlBorder",
+     "@define-color control_line_color %s; @define-color borders %s; @define-color unfocused_borders %s; "
+     "frame:not(.focused):not(.metrics-input-frame):not(.metrics-format-options) > border, .frame, notebook > "
+     "header, popover.background, menu, .menu, .context-menu, "
+     "entry:not(.search):not(.pill-select-entry):not(:focus):not(.error):not(.warning), "
+     "spinbutton:not(.vertical):not(:focus) { border-color: %s; } .csd.popup decoration { box-shadow: 0 1px 2px "
+     "rgba(0, 0, 0, 0.2), 0 0 0 1px %s; }"},
+    {"AppControlBackground",
+     "@define-color control_bg_color %s; entry:not(.search):not(.pill-select-entry), spinbutton:not(.vertical) { "
+     "background-color: %s; } spinbutton:not(.vertical) entry:not(.search) { background-color: transparent; }"},
+    {"AppTabBackground", "@define-color control_track_color %s;"},
+    {"AppTabHoverBackground", "notebook.main-tabs > header.top tabs tab:hover { background-color: %s; }"},
+    {"AppTabSelectedBackground",
+     "notebook.main-tabs > header.top tabs tab:checked { background-color: %s; } @define-color "
+     "control_selected_color %s;"},
+    {"AppTabSelectedWindowInactiveBackground",
+     "notebook.main-tabs > header.top tabs tab:checked:backdrop { background-color: %s; }"},
+    {"AppTabUnselectedText", "notebook.main-tabs > header.top tabs tab:not(:checked) label { color: %s; }"},
+    {"AppTabSelectedBarInactiveText",
+     "notebook.main-tabs.qx-inactive-bar > header.top tabs tab:checked label { color: %s; }"},
+    {"AppTabSelectedWindowInactiveText",
+     "notebook.main-tabs > header.top tabs tab:checked:backdrop label { color: %s; }"},
+    {"AppTabButtonHoverBackground",
+     "notebook.main-tabs > header.top tabs tab button:hover { background-color: %s; }"},
+    {"AppConnectionStatusBorder", ".status-title-button { border-color: %s; }"},
+    {"AppLogText", ".qx-console text { color: %s; }"},
+    {"AppQueryMessageText", ".qx-query-message { color: %s; }"},
+    {"GridHeaderBackground", "#data-view header button { background-color: %s; background-image: none; }"},
+    {"GridHeaderText", "#data-view header button, #data-view header button label { color: %s; }"},
+    {"GridRowDetailText", "textview.row-detail-cell text { color: %s; }"},
+    {"AppNotificationSuccessBackground",
+     "button.bell-notice, button.bell-notice:hover, button.bell-notice:active { background-color: %s; }"},
+    {"AppNotificationErrorBackground",
+     "button.bell-notice-error, button.bell-notice-error:hover, button.bell-notice-error:active { "
+     "background-color: %s; }"},
+};
+
+} // namespace
+
+std::string ThemeService::build_palette_css(const SettingModel& settings, const std::string& id)
+{
+    auto color_of = [&](const char* key) -> std::optional<std::string> {
+        auto color = ThemeCatalog::get_color(settings, id, key);
+        return color ? std::optional<std::string>(css_color(*color)) : std::nullopt;
+    };
+    std::string css;
+    if (auto window = color_of("AppWindowBackground")) {
+        css += "@define-color theme_bg_color " + *window + ";\n";
+        css += "@define-color theme_unfocused_bg_color " + *window + ";\n";
+        css += "window.background:not(.popup), dialog.background, messagedialog.background, messagedialog "
+               ".titlebar, popover.background, menu, .menu, .context-menu, notebook > header.left + stack { "
+               "background-color: " +
+               *window + "; }\n";
+        css += std::string(flat_button) +
+               ":hover { background-image: none; background-color: alpha(@theme_fg_color, 0.08); }\n";
+        css += std::string(flat_button) + ":active, " + flat_button +
+               ":checked { background-image: none; background-color: alpha(@theme_fg_color, 0.14); }\n";
+    }
+    if (auto content = color_of("AppContentBackground")) {
+        css += "@define-color theme_base_color " + *content + ";\n";
+        css += "@define-color theme_unfocused_base_color " + *content + ";\n";
+        css += ".view:not(:selected), textview text, iconview:not(:selected), list, notebook > "
+               "stack:not(:only-child) { background-color: " +
+               *content + "; }\n";
+        css += "popover list, scrollbar, scrolledwindow junction { background-color: transparent; border-color: "
+               "transparent; border-image: none; }\n";
+        css += "scrollbar:not(.overlay-indicator) slider { background-color: mix(" + *content +
+               ", @theme_fg_color, 0.35); }\n";
+        css += "scrollbar:not(.overlay-indicator) slider:hover, scrollbar:not(.overlay-indicator) slider:active { "
+               "background-color: mix(" +
+               *content + ", @theme_fg_color, 0.5); }\n";
+        css += "scrollbar:not(.overlay-indicator) slider:disabled { background-color: transparent; }\n";
+    }
+    for (const auto& rule : keyed_rules) {
+        if (auto color = color_of(rule.key))
+            css += replace_all(rule.rule, *color) + "\n";
+    }
+    css += std::string("button.bell-notice, button.bell-notice label { color: ") +
+           (ThemeCatalog::is_dark(settings, id) ? "white" : "black") + "; }\n";
+    append_font(css, ".qx-sidebar .view", settings.get_sidebar_font_family(), settings.get_sidebar_font_face(),
+                settings.get_sidebar_font_size());
+    append_font(css, "#sql-consoleview", settings.get_console_font_family(), settings.get_console_font_face(),
+                settings.get_console_font_size());
+    return css;
+}
+
+void ThemeService::append_font(std::string& css, const std::string& selector,
+                               const std::optional<std::string>& family, const std::optional<std::string>& face,
+                               int size)
+{
+    if (!family || family->empty() || !font_css())
+        return;
+    const std::string font = *family + " " + face.value_or("") + " " + std::to_string(size);
+    css += selector + " { " + font_css()(font) + " }\n";
 }
 
 // ---- Watching the desktop through dconf ------------------------------------------

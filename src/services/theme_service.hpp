@@ -1,12 +1,15 @@
 #pragma once
 
 #include "models/setting_model.hpp"
+#include "services/theme_catalog.hpp"
 
 #include <gio/gio.h>
 #include <sigc++/sigc++.h>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Ostrel::Services {
@@ -21,21 +24,30 @@ enum ThemeRefresh : int {
     OSTREL_SERVICES_THEME_REFRESH_FORCE = 1,
 };
 
-// The theme in effect and whether it is dark. The core part resolves the
-// theme through the catalogue and decides when it must be installed; making
-// and installing its style sheet and editor scheme is the job of hooks that
-// the user interface hands over with set_installer().
+// The theme in effect and whether it is dark. Applying a theme resolves it
+// through the catalogue, draws its palette style sheet and the editor's
+// colour scheme, and, unless `refresh` is CHANGED and nothing differs from
+// what is installed, has them installed. Putting the style sheet on the
+// screen and switching the toolkit's variant are the user interface's part,
+// handed over with set_installer().
 class ThemeService {
 public:
-    // The texts that drawing the theme of `id` produces (style sheet and
-    // editor scheme); any change of them makes a CHANGED apply install.
-    using Builder = std::function<std::string(const Models::SettingModel& settings, const std::string& id,
-                                              ColorSchemeService* schemes)>;
-    // Installs what the builder made for the whole screen; `switch_variant`
-    // asks for the toolkit's dark or light variant to be set as well. False
-    // when the style sheet or the editor scheme could not be installed.
-    using Installer = std::function<bool(const std::string& look, const std::string& id, bool dark,
-                                         bool switch_variant, ColorSchemeService* schemes)>;
+    // What the user interface does when a theme is applied, in this order:
+    // `load` reads the palette style sheet into a new provider kept aside
+    // (false, after a warning, when the toolkit refuses it: nothing changes);
+    // after the editor scheme was published, `set_color_scheme` switches the
+    // toolkit to its dark or light variant (only when that may have changed)
+    // and `install` puts the provider of the last load on the screen in
+    // place of the previous one.
+    struct Installer {
+        std::function<bool(const std::string& css)> load;
+        std::function<void(bool dark)> set_color_scheme;
+        std::function<void()> install;
+    };
+    // CSS declarations for a Pango font text ("Family Face 12").
+    using FontCss = std::function<std::string(const std::string& font_text)>;
+    // Sets the extra row height of every sidebar list.
+    using SidebarPadding = std::function<void(int extra_row_height)>;
 
     ThemeService() = default;
     ~ThemeService();
@@ -67,12 +79,30 @@ public:
     // Resolves the theme, and unless `refresh` is CHANGED and nothing
     // differs from what is installed, installs it and records it. True when
     // a new look was installed.
-    bool apply(const Models::SettingModel& settings, ColorSchemeService* schemes, ThemeRefresh refresh);
+    bool apply(const std::shared_ptr<Models::SettingModel>& settings, ColorSchemeService* schemes,
+               ThemeRefresh refresh);
     bool get_is_applying() const { return is_applying_; }
     // The theme in effect since the last successful apply ("Light" before).
     const std::string& get_effective_id() const { return effective_id_; }
+    // The colour of a palette key in the applied theme (cached per key until
+    // the next successful apply); none before any apply and for keys the
+    // theme has no colour for.
+    std::optional<ThemeColor> get_color(const std::string& key);
 
-    void set_installer(Builder builder, Installer installer);
+    void set_installer(Installer installer) { installer_ = std::move(installer); }
+    static void set_font_css_converter(FontCss converter);
+    static void set_sidebar_padding_hook(SidebarPadding hook);
+
+    // The palette style sheet of theme `id`: the toolkit's named colours and
+    // the rules of the palette's keys, the bell notices' text colour and the
+    // sidebar and console fonts.
+    static std::string build_palette_css(const Models::SettingModel& settings, const std::string& id);
+    // Appends "<selector> { <declarations> }" for the font, unless the
+    // family is empty (or no converter is installed).
+    static void append_font(std::string& css, const std::string& selector, const std::optional<std::string>& family,
+                            const std::optional<std::string>& face, int size);
+    // Rounds the clamped left-sidebar padding and hands it to the sidebars.
+    static void apply_left_sidebar_padding(const Models::SettingModel& settings);
 
     // Starts, once per process, "dconf watch" on the desktop's colour-scheme
     // key and emits "system-appearance-changed" for each change it reports.
@@ -95,7 +125,8 @@ private:
     bool is_applying_ = false;
     std::string effective_id_ = "Light";
     std::string applied_signature_;
-    Builder builder_;
+    std::shared_ptr<Models::SettingModel> applied_settings_;
+    std::map<std::string, std::optional<ThemeColor>> colors_;
     Installer installer_;
     GSettings* desktop_settings_ = nullptr;
     GSubprocess* dconf_monitor_ = nullptr;

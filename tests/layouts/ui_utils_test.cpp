@@ -42,6 +42,20 @@ protected:
     }
 };
 
+// Without a lookup of its own, a palette key is the applied theme's colour.
+TEST_F(UIUtilsTest, ThemeColoursComeFromTheAppliedTheme)
+{
+    auto& s = start();
+    EXPECT_EQ(get_theme_color("AppWindowBackground"), std::nullopt);
+    s.settings->set_theme_id(std::string("builtin:jade-dark"));
+    s.apply_theme(Services::OSTREL_SERVICES_THEME_REFRESH_FORCE);
+    EXPECT_EQ(get_theme_color("AppWindowBackground"), Gdk::RGBA("#0B2127"));
+    EXPECT_TRUE(is_dark_theme());
+    EXPECT_TRUE(s.select_theme("Light"));
+    EXPECT_EQ(get_theme_color("AppWindowBackground"), std::nullopt);
+    EXPECT_EQ(get_theme_color("GridCellSelectionBorder"), Gdk::RGBA("#0A62F8"));
+}
+
 TEST_F(UIUtilsTest, NormalizeAndDisplayConnectionColors)
 {
     struct Case {
