@@ -33,7 +33,18 @@ ConnectionView::ConnectionView(Workspace& workspace) : Gtk::Box(Gtk::ORIENTATION
         watches_.push_back(service->signal_connection_changed().connect([this] { reload(); }));
         watches_.push_back(service->signal_connection_updated().connect([this](const ConnectionPtr&) { reload(); }));
     }
-    reload();
+    // The first listing waits until the window is on the screen: hundreds of
+    // rows cost more than everything else a new window shows.
+    watches_.push_back(signal_map().connect([this] {
+        if (!filled_)
+            Glib::signal_idle().connect_once(sigc::mem_fun(*this, &ConnectionView::fill_once));
+    }));
+}
+
+void ConnectionView::fill_once()
+{
+    if (!filled_)
+        reload();
 }
 
 ConnectionView::~ConnectionView()
@@ -52,6 +63,7 @@ void ConnectionView::reload()
 {
     // The chosen connection stays chosen while the list is built again.
     const ConnectionPtr selected = get_selected_connection();
+    filled_ = true;
     reloading_ = true;
     for (Gtk::Widget* child : list_.get_children())
         list_.remove(*child);

@@ -25,7 +25,8 @@ public:
 
     // Empties the search entry and focuses it.
     void focus_search_bar();
-    // Lists the saved connections again.
+    // Lists the saved connections again. The first listing happens by
+    // itself once the view is on the screen.
     void reload();
     // The connections listed, in order.
     const std::vector<ConnectionPtr>& get_connections() const { return shown_; }
@@ -38,6 +39,8 @@ public:
     sigc::signal<void(ConnectionPtr)>& signal_selection_changed() { return selection_changed_; }
 
 private:
+    void fill_once();
+
     Workspace& workspace_;
     Gtk::SearchEntry search_;
     Gtk::ScrolledWindow scroll_;
@@ -45,6 +48,8 @@ private:
     std::vector<ConnectionPtr> shown_;
     std::vector<sigc::connection> watches_;
     bool reloading_ = false;
+    // The list was built at least once.
+    bool filled_ = false;
     sigc::signal<void(ConnectionPtr)> selection_changed_;
 };
 
