@@ -191,9 +191,9 @@ void Window::connect_workspace_actions()
                                     if (w.tabs_count() > 0)
                                         w.previous_tab();
                                 }));
-    action_service->set_handler("action_next_pane", with_workspace([](W& w) { w.tab_view->select_next_pane(); }));
+    action_service->set_handler("action_next_pane", with_workspace([](W& w) { w.tab_view().select_next_pane(); }));
     action_service->set_handler("action_previous_pane",
-                                with_workspace([](W& w) { w.tab_view->select_previous_pane(); }));
+                                with_workspace([](W& w) { w.tab_view().select_previous_pane(); }));
     action_service->set_handler("action_go_back", with_workspace([](W& w) { w.go_back(); }));
     action_service->set_handler("action_go_forward", with_workspace([](W& w) { w.go_forward(); }));
     action_service->set_handler("action_show_table_data", [this] { show_table_data(); });
@@ -218,7 +218,7 @@ void Window::connect_workspace_actions()
     action_service->set_handler("action_run_all_queries", with_workspace([](W& w) {
                                     auto driver = w.get_driver();
                                     if (driver && driver->selected_schema)
-                                        w.tab_view->run_all_queries();
+                                        w.tab_view().run_all_queries();
                                 }));
     action_service->set_handler("action_toggle_comments",
                                 with_workspace([](W& w) { w.toggle_comments(COMMENT_TYPE_LINE); }));
@@ -743,11 +743,10 @@ void Window::confirm_saved_queries_and_tasks(Layouts::Workspace* workspace, Task
         if (!alive.expired())
             confirm_running_tasks(workspace, action, proceed, cancelled, cancellable, answers);
     };
-    if (action == OSTREL_TASK_STOP_ACTION_CLOSE && answers && workspace && workspace->tab_view &&
-        workspace->tab_view->has_unsaved_queries()) {
+    if (action == OSTREL_TASK_STOP_ACTION_CLOSE && answers && workspace && workspace->has_unsaved_queries()) {
         workspace_tab->select_workspace(workspace);
         present();
-        workspace->tab_view->confirm_each_unsaved_query(answers, next);
+        workspace->tab_view().confirm_each_unsaved_query(answers, next);
         return;
     }
     if (action == OSTREL_TASK_STOP_ACTION_CLOSE || action == OSTREL_TASK_STOP_ACTION_QUIT ||

@@ -281,14 +281,12 @@ void MainTabView::update_page_focus_state(Gtk::Notebook& nb, bool is_focused)
 
 void MainTabView::sync_sidebar_selection_for_notebook(Gtk::Notebook& nb)
 {
-    if (!workspace_.item_view)
-        return;
     const int current = nb.get_current_page();
     auto item = current >= 0 ? get_item_at_page_for_notebook(nb, current) : nullptr;
     if (item)
-        workspace_.item_view->select_sidebar_item(item);
+        workspace_.item_view().select_sidebar_item(item);
     else
-        workspace_.item_view->clear_sidebar_selection();
+        workspace_.item_view().clear_sidebar_selection();
 }
 
 void MainTabView::setup_page_focus_tracking(Gtk::Widget& page, Gtk::Notebook& nb)

@@ -200,8 +200,7 @@ void MainTabView::close_page_for_notebook(Gtk::Notebook& nb, int page_num)
     cleanup_page_focus_tracking(*page);
     remove_page(nb, page_num);
     if (&nb == focused_notebook_ && nb.get_n_pages() == 0) {
-        if (workspace_.item_view)
-            workspace_.item_view->clear_sidebar_selection();
+        workspace_.item_view().clear_sidebar_selection();
         workspace_.update_title();
     }
 }

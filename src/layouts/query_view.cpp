@@ -110,7 +110,7 @@ bool QueryView::confirm_discard_unsaved(Window& window, Workspace* workspace,
         return false;
     bool unsaved = false;
     for (Workspace* candidate : window.workspace_tab->get_workspaces()) {
-        if ((!workspace || candidate == workspace) && candidate->tab_view && candidate->tab_view->has_unsaved_queries())
+        if ((!workspace || candidate == workspace) && candidate->has_unsaved_queries())
             unsaved = true;
     }
     if (!unsaved)

@@ -105,7 +105,7 @@ Gtk::Window* WorkspaceSidebarHost::get_window()
 
 SidebarTabs* WorkspaceSidebarHost::get_sidebar_tabs()
 {
-    return workspace_.item_view;
+    return &workspace_.item_view();
 }
 
 void WorkspaceSidebarHost::confirm_stop_tasks(TaskStopAction action, Action proceed, Action cancelled)
@@ -180,7 +180,7 @@ void WorkspaceSidebarHost::update_sidebar_item(const ItemPtr& item, bool invalid
 
 bool WorkspaceSidebarHost::show_document_mode(const ItemPtr& item, DocumentMode mode)
 {
-    auto* table = dynamic_cast<TableView*>(workspace_.tab_view->get_current_page());
+    auto* table = dynamic_cast<TableView*>(workspace_.tab_view().get_current_page());
     if (!item || !table || !table->get_item() || !table->get_item()->compare(item))
         return false;
     table->show_document_mode(mode);
@@ -189,12 +189,12 @@ bool WorkspaceSidebarHost::show_document_mode(const ItemPtr& item, DocumentMode 
 
 std::optional<SQLRowList> WorkspaceSidebarHost::get_loaded_table_structure_rows(const ItemPtr& item)
 {
-    return workspace_.tab_view->get_loaded_table_structure_rows(item);
+    return workspace_.tab_view().get_loaded_table_structure_rows(item);
 }
 
 void WorkspaceSidebarHost::reload_loaded_table_structure(const ItemPtr& item)
 {
-    workspace_.tab_view->reload_loaded_table_structure(item);
+    workspace_.tab_view().reload_loaded_table_structure(item);
 }
 
 void WorkspaceSidebarHost::open_file(const FilePtr& file)
@@ -211,7 +211,7 @@ void WorkspaceSidebarHost::run_file(const FilePtr& file)
 {
     if (!file)
         return;
-    if (QueryView* query = workspace_.tab_view->import_file(file))
+    if (QueryView* query = workspace_.tab_view().import_file(file))
         query->run_all_queries();
 }
 
@@ -275,16 +275,12 @@ Workspace::Workspace(Window& window)
     sidebar_stack.get_style_context()->add_class("qx-sidebar");
     sidebar_stack.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
     connection_view = Gtk::manage(new ConnectionView(*this));
-    item_view = Gtk::manage(new ItemTabView(*this));
     sidebar_stack.add(*connection_view, "connection_view");
-    sidebar_stack.add(*item_view, "item_view");
 
     main_stack.set_hhomogeneous(false);
     main_stack.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
     connection_form = Gtk::manage(new ConnectionForm(*this));
-    tab_view = Gtk::manage(new MainTabView(*this));
     main_stack.add(*connection_form, "connection_form");
-    main_stack.add(*tab_view, "tab_view");
 
     pack1(sidebar_stack, false, false);
     pack2(main_stack, true, false);
@@ -304,7 +300,30 @@ Workspace::Workspace(Window& window)
 
     connection_view->signal_selection_changed().connect(
         [this](const ConnectionPtr& conn) { connection_form->show_connection(conn); });
-    tab_view->signal_row_detail_toggled().connect([this](bool active) { right_sidebar_toggled_.emit(active); });
+}
+
+ItemTabView& Workspace::item_view() const
+{
+    if (!item_view_) {
+        auto& self = const_cast<Workspace&>(*this);
+        item_view_ = Gtk::manage(new ItemTabView(self));
+        self.sidebar_stack.add(*item_view_, "item_view");
+        item_view_->show_all();
+    }
+    return *item_view_;
+}
+
+MainTabView& Workspace::tab_view() const
+{
+    if (!tab_view_) {
+        auto& self = const_cast<Workspace&>(*this);
+        tab_view_ = Gtk::manage(new MainTabView(self));
+        self.main_stack.add(*tab_view_, "tab_view");
+        tab_view_->show_all();
+        tab_view_->signal_row_detail_toggled().connect(
+            [&self](bool active) { self.right_sidebar_toggled_.emit(active); });
+    }
+    return *tab_view_;
 }
 
 Workspace::~Workspace()
@@ -343,8 +362,8 @@ void Workspace::init_connection(const ConnectionPtr& conn, const std::optional<s
     cancel_access_token_request();
     set_name(name && !name->empty() ? *name : conn->get_db_name().value_or(""));
     window_.headerbar.set_status_title("Connecting…");
-    sidebar_stack.set_visible_child("item_view");
-    main_stack.set_visible_child("tab_view");
+    sidebar_stack.set_visible_child(item_view());
+    main_stack.set_visible_child(tab_view());
     auto model = settings();
     place_left_sidebar(!(model && model->get_is_hide_left_sidebar()));
 
@@ -437,9 +456,13 @@ void Workspace::close_connection()
     connection_service->shutdown();
     // A typed password that no open took does not outlive the attempt.
     connection_service->temp_password.reset();
-    item_view->clean();
-    tab_view->clean();
-    tab_view->reset_split_state();
+    // Trees and tabs never built hold nothing to empty.
+    if (item_view_)
+        item_view_->clean();
+    if (tab_view_) {
+        tab_view_->clean();
+        tab_view_->reset_split_state();
+    }
     sidebar_stack.set_visible_child("connection_view");
     main_stack.set_visible_child("connection_form");
     place_left_sidebar(true);
@@ -493,7 +516,7 @@ void Workspace::request_reconnect()
         [this, alive, service, captured] {
             if (alive.expired() || service->is_shutdown || service->get_driver() != captured)
                 return;
-            item_view->item_tree_view->show_retrying();
+            item_view().item_tree_view->show_retrying();
             reconnect(std::nullopt);
         },
         [this, alive] {
@@ -735,7 +758,7 @@ void Workspace::update_title()
 
 std::string Workspace::get_current_tab_title() const
 {
-    const std::string title = tab_view ? tab_view->get_active_tab_title() : std::string();
+    const std::string title = tab_view_ ? tab_view_->get_active_tab_title() : std::string();
     return title.empty() ? std::string() : "  :  " + title;
 }
 
@@ -772,7 +795,7 @@ void Workspace::set_left_sidebar_active(bool is_active)
     if (is_active) {
         pack1(sidebar_stack, false, false);
         sidebar_stack.show_all();
-        sidebar_stack.set_visible_child("item_view");
+        sidebar_stack.set_visible_child(item_view());
     } else {
         remove(sidebar_stack);
     }
@@ -784,32 +807,32 @@ void Workspace::set_left_sidebar_active(bool is_active)
 
 bool Workspace::get_right_sidebar_active() const
 {
-    return tab_view->get_row_detail_active();
+    return tab_view().get_row_detail_active();
 }
 
 void Workspace::set_right_sidebar_active(bool is_active)
 {
-    tab_view->set_row_detail_active(is_active);
+    tab_view().set_row_detail_active(is_active);
 }
 
 void Workspace::toggle_right_sidebar()
 {
-    tab_view->toggle_row_detail();
+    tab_view().toggle_row_detail();
 }
 
 void Workspace::focus_row_detail_column(const std::string& column_name)
 {
-    tab_view->focus_row_detail_column(column_name);
+    tab_view().focus_row_detail_column(column_name);
 }
 
 bool Workspace::get_console_active() const
 {
-    return tab_view->get_console_active();
+    return tab_view().get_console_active();
 }
 
 void Workspace::set_console_active(bool is_active)
 {
-    tab_view->set_console_active(is_active);
+    tab_view().set_console_active(is_active);
     console_toggled_.emit(is_active);
 }
 
@@ -854,8 +877,8 @@ void Workspace::open_database_then_add_and_apply_filter(const std::shared_ptr<SQ
                 Logger::log_debug("couldn't find item for name %s in new workspace \n", name.c_str());
                 return;
             }
-            target->tab_view->open_item_and_show_filter(item, filter);
-            target->item_view->select_sidebar_item(item);
+            target->tab_view().open_item_and_show_filter(item, filter);
+            target->item_view().select_sidebar_item(item);
         });
 }
 
@@ -865,7 +888,9 @@ void Workspace::reload_queries_lists()
         if (!window || !window->workspace_tab)
             continue;
         for (Workspace* workspace : window->workspace_tab->get_workspaces())
-            workspace->item_view->query_tree_view->reload_items();
+            // A list not built yet reads the files when it is.
+            if (workspace->item_view_)
+                workspace->item_view_->query_tree_view->reload_items();
     }
 }
 
@@ -874,149 +899,151 @@ void Workspace::reload_queries_lists()
 void Workspace::open_item(const ItemPtr& item)
 {
     if (item)
-        tab_view->open_item(item);
+        tab_view().open_item(item);
 }
 
 void Workspace::open_in_new_tab(const ItemPtr& item)
 {
     if (item)
-        tab_view->open_item_in_new_tab(item);
+        tab_view().open_item_in_new_tab(item);
 }
 
 void Workspace::open_structure(const ItemPtr& item)
 {
     if (item)
-        tab_view->open_structure(item);
+        tab_view().open_structure(item);
 }
 
 void Workspace::add_and_apply_filter(const ItemPtr& item, const FilterPtr& filter)
 {
     if (!item || !filter)
         return;
-    tab_view->open_item_and_show_filter(item, filter);
-    item_view->select_sidebar_item(item);
+    tab_view().open_item_and_show_filter(item, filter);
+    item_view().select_sidebar_item(item);
 }
 
 void Workspace::import_file(const FilePtr& file)
 {
     if (file)
-        tab_view->import_file(file);
+        tab_view().import_file(file);
 }
 
 void Workspace::open_file(const FilePtr& file)
 {
     if (file)
-        tab_view->confirm_open_file(file);
+        tab_view().confirm_open_file(file);
 }
 
 void Workspace::update_file(const FilePtr& file, const std::string& new_path, const std::string& new_name)
 {
     if (!file)
         return;
-    tab_view->update_file(file, new_path, new_name);
+    tab_view().update_file(file, new_path, new_name);
     update_title();
 }
 
 void Workspace::make_tab_with_item_strong(const ItemPtr& item)
 {
     if (item)
-        tab_view->make_tab_with_item_strong(item);
+        tab_view().make_tab_with_item_strong(item);
 }
 
 void Workspace::make_tab_strong(Gtk::Widget& tab)
 {
-    tab_view->make_tab_strong(tab);
+    tab_view().make_tab_strong(tab);
 }
 
 void Workspace::update_selected_rows(SQLRowType type)
 {
-    tab_view->update_selected_rows(type);
+    tab_view().update_selected_rows(type);
 }
 
 void Workspace::update_right_sidebar(const SQLRowList& rows, const ItemPtr& item, SQLRowType type)
 {
-    tab_view->update_row_detail(rows, item, type);
+    tab_view().update_row_detail(rows, item, type);
 }
 
 void Workspace::log_to_console(const std::string& query)
 {
-    tab_view->log_to_console(query);
+    tab_view().log_to_console(query);
 }
 
 void Workspace::reload_console()
 {
-    tab_view->reload_console();
+    // A console not built yet starts current.
+    if (tab_view_)
+        tab_view_->reload_console();
 }
 
 void Workspace::reload_tabs()
 {
-    tab_view->reload_tabs();
+    tab_view().reload_tabs();
 }
 
 void Workspace::cleanup_tabs()
 {
-    tab_view->cleanup_tabs();
+    tab_view().cleanup_tabs();
 }
 
 void Workspace::update_tabs()
 {
-    tab_view->update_tabs();
+    tab_view().update_tabs();
 }
 
 void Workspace::show_table_data()
 {
-    tab_view->show_current_table_data();
+    tab_view().show_current_table_data();
 }
 
 void Workspace::show_table_structure()
 {
-    tab_view->show_current_table_structure();
+    tab_view().show_current_table_structure();
 }
 
 void Workspace::new_editor_tab()
 {
     if (has_schema_selected())
-        tab_view->new_editor_tab();
+        tab_view().new_editor_tab();
 }
 
 void Workspace::run_query()
 {
     if (!has_schema_selected())
         return;
-    if (tab_view->is_query_tab())
-        tab_view->run_current_query();
+    if (tab_view().is_query_tab())
+        tab_view().run_current_query();
     else
-        tab_view->new_editor_tab();
+        tab_view().new_editor_tab();
 }
 
 void Workspace::insert_and_run_query(const std::string& code)
 {
     if (has_schema_selected())
-        tab_view->insert_and_run_query(code);
+        tab_view().insert_and_run_query(code);
 }
 
 void Workspace::beautify_query()
 {
-    if (has_schema_selected() && tab_view->is_query_tab())
-        tab_view->beautify_current_query();
+    if (has_schema_selected() && tab_view().is_query_tab())
+        tab_view().beautify_current_query();
 }
 
 void Workspace::uglify_query()
 {
-    if (has_schema_selected() && tab_view->is_query_tab())
-        tab_view->uglify_current_query();
+    if (has_schema_selected() && tab_view().is_query_tab())
+        tab_view().uglify_current_query();
 }
 
 void Workspace::toggle_comments(CommentType comment_type)
 {
-    if (has_schema_selected() && tab_view->is_query_tab())
-        tab_view->toggle_comments(comment_type);
+    if (has_schema_selected() && tab_view().is_query_tab())
+        tab_view().toggle_comments(comment_type);
 }
 
 void Workspace::save_current_query()
 {
-    if (tab_view->is_query_tab())
-        tab_view->save_current_query();
+    if (tab_view().is_query_tab())
+        tab_view().save_current_query();
 }
 
 void Workspace::activate_search()
@@ -1024,52 +1051,57 @@ void Workspace::activate_search()
     if (!has_schema_selected())
         connection_view->focus_search_bar();
     else
-        tab_view->show_search();
+        tab_view().show_search();
 }
 
 void Workspace::next_tab()
 {
-    tab_view->next_tab();
+    tab_view().next_tab();
 }
 
 void Workspace::previous_tab()
 {
-    tab_view->previous_tab();
+    tab_view().previous_tab();
 }
 
 void Workspace::close_current_tab()
 {
-    tab_view->close_current_tab();
+    tab_view().close_current_tab();
 }
 
 int Workspace::tabs_count() const
 {
-    return tab_view->tabs_count();
+    return tab_view_ ? tab_view_->tabs_count() : 0;
+}
+
+bool Workspace::has_unsaved_queries() const
+{
+    return tab_view_ && tab_view_->has_unsaved_queries();
 }
 
 void Workspace::go_back()
 {
-    tab_view->go_back();
+    tab_view().go_back();
 }
 
 void Workspace::go_forward()
 {
-    tab_view->go_forward();
+    tab_view().go_forward();
 }
 
 void Workspace::reload_history()
 {
-    item_view->reload_history();
+    item_view().reload_history();
 }
 
 void Workspace::reload_sidebar_schemas()
 {
-    item_view->reload_schemas();
+    item_view().reload_schemas();
 }
 
 void Workspace::reload_sidebar_items()
 {
-    item_view->reload_items();
+    item_view().reload_items();
     update_title();
     refresh_change_actions();
     if (window_.workspace_tab)
@@ -1080,25 +1112,25 @@ void Workspace::update_sidebar_item(const ItemPtr& item, bool invalidate_structu
 {
     if (!item)
         return;
-    item_view->update_sidebar_item(item, invalidate_structure);
+    item_view().update_sidebar_item(item, invalidate_structure);
     refresh_change_actions();
 }
 
 void Workspace::change_schema(const std::shared_ptr<SQLSchema>& schema)
 {
     if (schema)
-        item_view->change_schema(schema);
+        item_view().change_schema(schema);
 }
 
 void Workspace::show_action_buttons()
 {
-    item_view->show_action_buttons();
+    item_view().show_action_buttons();
 }
 
 void Workspace::show_database_search()
 {
     if (!connection_service->is_shutdown && get_driver())
-        item_view->item_tree_view->show_database_search();
+        item_view().item_tree_view->show_database_search();
 }
 
 } // namespace Ostrel::Layouts

@@ -143,8 +143,11 @@ public:
     ConnectionView* connection_view = nullptr;
     ConnectionForm* connection_form = nullptr;
     std::shared_ptr<Services::ConnectionService> connection_service;
-    ItemTabView* item_view = nullptr;
-    MainTabView* tab_view = nullptr;
+    // The sidebar trees ("item_view") and the main tab area ("tab_view"). A
+    // workspace starts on the connection list and form, so both are built the
+    // first time they are asked for, and added to their stacks then.
+    ItemTabView& item_view() const;
+    MainTabView& tab_view() const;
     Gtk::Stack sidebar_stack;
     Gtk::Stack main_stack;
 
@@ -244,6 +247,8 @@ public:
     void previous_tab();
     void close_current_tab();
     int tabs_count() const;
+    // Whether the main tab area holds a query tab with unsaved changes.
+    bool has_unsaved_queries() const;
     void go_back();
     void go_forward();
     void change_schema(const std::shared_ptr<SQLSchema>& schema);
@@ -314,6 +319,9 @@ private:
     Glib::RefPtr<Gio::Cancellable> access_token_cancellable_;
     ConnectionPtr sign_in_conn_;
     bool left_pane_in_ = true;
+    // Built by item_view() and tab_view(); null until then.
+    mutable ItemTabView* item_view_ = nullptr;
+    mutable MainTabView* tab_view_ = nullptr;
     sigc::connection reconnect_reset_;
 
     sigc::signal<void()> on_connection_ready_;

@@ -11,7 +11,7 @@ using Layouts::ConsoleView;
 
 class ConsoleViewTest : public ConnectedWorkspace {
 protected:
-    ConsoleView& console() { return workspace->tab_view->get_console(); }
+    ConsoleView& console() { return workspace->tab_view().get_console(); }
     static long chars(const std::string& text) { return static_cast<long>(g_utf8_strlen(text.c_str(), -1)); }
     // Runs exactly one main-loop iteration that has work.
     static void one_iteration() { g_main_context_iteration(nullptr, FALSE); }

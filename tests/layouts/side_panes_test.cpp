@@ -140,7 +140,7 @@ TEST_F(SidePanesTest, TheAssistantSwitchShowsOnlyWhileTheAssistantIsEnabled)
 
 TEST_F(SidePanesTest, TheLeftSidebarSwitchesItsListsByIndex)
 {
-    auto& lists = *workspace->item_view;
+    auto& lists = workspace->item_view();
     lists.show_tab_index(2);
     lists.show_tab_index(2);
     EXPECT_EQ(lists.get_visible_child_name(), "history_tree_view");
@@ -190,8 +190,8 @@ TEST_F(SidePanesTest, AKeptUnsavedQueryKeepsTheOtherWorkspacesOpen)
     Layouts::Workspace* second = window->workspace_tab->add_workspace();
     auto file = Models::FileModel::create(Models::OSTREL_MODELS_FILE_TYPE_FILE, "/nonexistent/draft.sql", "",
                                           "draft.sql", "", 0);
-    second->tab_view->open_file(file);
-    auto* query = dynamic_cast<Layouts::QueryView*>(second->tab_view->get_current_page());
+    second->tab_view().open_file(file);
+    auto* query = dynamic_cast<Layouts::QueryView*>(second->tab_view().get_current_page());
     ASSERT_NE(query, nullptr);
     ASSERT_TRUE(run_until([&] { return !query->is_loading_file(); }));
     query->get_editor().get_buffer()->set_text("SELECT 'draft';");

@@ -126,7 +126,7 @@ TEST_P(WorkspaceFlow, TableTabsFollowThePreviewRule)
     EXPECT_EQ(markup_of(nb, *customers), "<i>customers</i>");
     ASSERT_TRUE(run_until([&] { return rows_shown(customers, 3); }));
     EXPECT_EQ(window->get_title(), facade()->get_connection_title() + "  :  " +
-                                       workspace->tab_view->get_active_tab_title());
+                                       workspace->tab_view().get_active_tab_title());
 
     // The next object takes the preview tab's place.
     click_in_sidebar("orders");

@@ -225,7 +225,7 @@ TEST_F(WorkspaceTest, AFilteredObjectOpensInTheOtherDatabaseOnce)
     ASSERT_EQ(window->workspace_tab->get_workspaces().size(), 2u);
     Workspace* other = window->get_current_workspace();
     ASSERT_NE(other, workspace);
-    Gtk::Notebook& nb = *other->tab_view->notebook;
+    Gtk::Notebook& nb = *other->tab_view().notebook;
     ASSERT_TRUE(run_until([&] { return nb.get_n_pages() == 1; }));
     auto* table = dynamic_cast<Layouts::TableView*>(nb.get_nth_page(0));
     ASSERT_NE(table, nullptr);
@@ -248,11 +248,11 @@ TEST_F(WorkspaceTest, SavedQueryListsOfEveryWorkspaceReload)
 {
     window->add_workspace();
     Workspace* second = window->get_current_workspace();
-    const int before = workspace->item_view->query_tree_view->get_show_count();
-    const int second_before = second->item_view->query_tree_view->get_show_count();
+    const int before = workspace->item_view().query_tree_view->get_show_count();
+    const int second_before = second->item_view().query_tree_view->get_show_count();
     second->reload_queries_lists();
-    EXPECT_GT(workspace->item_view->query_tree_view->get_show_count(), before);
-    EXPECT_GT(second->item_view->query_tree_view->get_show_count(), second_before);
+    EXPECT_GT(workspace->item_view().query_tree_view->get_show_count(), before);
+    EXPECT_GT(second->item_view().query_tree_view->get_show_count(), second_before);
 }
 
 TEST_F(WorkspaceTest, ClosingTheConnectionReturnsToTheListAndEmptiesTheTabArea)

@@ -364,8 +364,8 @@ protected:
     }
 
     std::shared_ptr<Models::DriverModel> facade() const { return workspace->get_driver(); }
-    Layouts::MainTabView& tabs() const { return *workspace->tab_view; }
-    Layouts::ItemTreeView& tree() const { return *workspace->item_view->item_tree_view; }
+    Layouts::MainTabView& tabs() const { return workspace->tab_view(); }
+    Layouts::ItemTreeView& tree() const { return *workspace->item_view().item_tree_view; }
 
     // Active, its schema chosen and its objects listed in the sidebar.
     bool wait_until_settled(std::chrono::milliseconds timeout = std::chrono::seconds(20))
