@@ -238,13 +238,34 @@ void Window::connect_workspace_actions()
     });
 }
 
+void Window::set_icon_after_first_frame()
+{
+    // Decoding the image and handing it to the window manager would hold up
+    // the window's appearance; the icon follows right after the first frame.
+    auto first_draw = std::make_shared<sigc::connection>();
+    *first_draw = signal_draw().connect(
+        [this, first_draw](const Cairo::RefPtr<Cairo::Context>&) {
+            first_draw->disconnect();
+            std::weak_ptr<void> alive = life_;
+            Glib::signal_idle().connect_once([this, alive] {
+                if (alive.expired())
+                    return;
+                // An installation without the image leaves the window without
+                // an icon.
+                if (Glib::file_test(Glib::build_filename(app_path, "resource", "image", "ostrel.png"),
+                                    Glib::FILE_TEST_EXISTS)) {
+                    if (auto icon = load_image("ostrel.png"))
+                        set_icon(icon);
+                }
+            });
+            return false;
+        },
+        false);
+}
+
 void Window::build_ui()
 {
-    // An installation without the image leaves the window without an icon.
-    if (Glib::file_test(Glib::build_filename(app_path, "resource", "image", "ostrel.png"), Glib::FILE_TEST_EXISTS)) {
-        if (auto icon = load_image("ostrel.png"))
-            set_icon(icon);
-    }
+    set_icon_after_first_frame();
 
     auto settings = settings_service();
     int width = 800, height = 600;

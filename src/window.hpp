@@ -162,6 +162,7 @@ protected:
 
 private:
     void build_ui();
+    void set_icon_after_first_frame();
     // Gives the window actions their work and shows finished tasks here.
     void connect_actions_and_notices();
     // Gives the actions that act on the current workspace their work.

@@ -4,6 +4,7 @@
 #include "layouts/workspace_tab_view.hpp"
 
 #include "application.hpp"
+#include "globals.hpp"
 #include "layouts/bell_notice_board.hpp"
 #include "drivers/sqlite_test_driver.hpp"
 #include "models/connection_model.hpp"
@@ -133,6 +134,22 @@ TEST_F(WindowTest, BuildsTitleBarTabsAndPopupLayer)
     EXPECT_TRUE(window->application_is_focused);
     settle();
     Ostrel::Test::save_screenshot(*window, "main-window");
+    dispose(window);
+}
+
+TEST_F(WindowTest, IconArrivesRightAfterTheFirstFrame)
+{
+    // The program's folder holds the image.
+    struct AppPath {
+        std::string saved = Ostrel::app_path;
+        AppPath() { Ostrel::app_path = Glib::path_get_dirname(OSTREL_BINARY); }
+        ~AppPath() { Ostrel::app_path = saved; }
+    } app_path;
+    Window* window = test_app().add_new_window();
+    EXPECT_FALSE(window->get_icon());
+    ASSERT_TRUE(Ostrel::Test::run_until([&] { return static_cast<bool>(window->get_icon()); }));
+    EXPECT_TRUE(window->get_mapped());
+    EXPECT_EQ(window->get_icon()->get_width(), 256);
     dispose(window);
 }
 
