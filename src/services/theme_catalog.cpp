@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
+#include <set>
 
 namespace Ostrel::Services {
 
@@ -30,6 +31,9 @@ using PaletteTable = std::map<std::string, std::shared_ptr<const ThemePalette>>;
 
 struct CatalogState {
     std::optional<PaletteTable> palettes;
+    // The shipped palettes already read (or found unreadable) since the
+    // table was made.
+    std::set<std::string> shipped_read;
     ThemeCatalog::RepositoryList repositories;
     bool repositories_set = false;
     ThemeCatalog::PaletteReader reader = read_shipped_palette;
@@ -47,14 +51,26 @@ PaletteTable& palette_table()
     auto& s = state();
     if (!s.palettes) {
         s.palettes.emplace();
-        ThemeCatalog::load_palette("Light", "light.json");
-        ThemeCatalog::load_palette("Dark", "dark.json");
-        ThemeCatalog::load_palette("export:light", "defaults-light.json");
-        ThemeCatalog::load_palette("export:dark", "defaults-dark.json");
-        for (const char* id : ThemeCatalog::BUILT_IN_IDS)
-            ThemeCatalog::load_palette(id, std::string(id + 8) + ".json");
+        s.shipped_read.clear();
     }
     return *s.palettes;
+}
+
+// The file of a shipped palette, or "" for other ids.
+std::string shipped_palette_file(const std::string& id)
+{
+    if (id == "Light")
+        return "light.json";
+    if (id == "Dark")
+        return "dark.json";
+    if (id == "export:light")
+        return "defaults-light.json";
+    if (id == "export:dark")
+        return "defaults-dark.json";
+    for (const char* built_in : ThemeCatalog::BUILT_IN_IDS)
+        if (id == built_in)
+            return std::string(built_in + 8) + ".json";
+    return "";
 }
 
 std::string trimmed(const std::string& text)
@@ -131,6 +147,15 @@ std::shared_ptr<const ThemePalette> ThemeCatalog::get_palette(const std::string&
 {
     auto& table = palette_table();
     auto it = table.find(id);
+    // A shipped palette is read the first time it is asked for: start-up
+    // needs one or two of them.
+    if (it == table.end() && state().shipped_read.insert(id).second) {
+        const std::string file = shipped_palette_file(id);
+        if (!file.empty()) {
+            load_palette(id, file);
+            it = table.find(id);
+        }
+    }
     return it == table.end() ? nullptr : it->second;
 }
 
@@ -178,7 +203,7 @@ void ThemeCatalog::load_palette(const std::string& id, const std::string& file_n
         }
         g_list_free(members);
     }
-    (*state().palettes)[id] = std::move(palette);
+    palette_table()[id] = std::move(palette);
 }
 
 ThemeColor ThemeCatalog::get_cell_selection_background_default(bool dark)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -195,6 +196,59 @@ TEST_F(ThemeCatalogTest, RepositoriesAndForgettingThem) {
     EXPECT_EQ(settings->get_repository_theme_overrides()->count("repo:rx/Dusk"), 1u);
     EXPECT_EQ(settings->get_theme_id(), "Auto");
     EXPECT_EQ(settings->get_default_light_theme(), "Light");
+}
+
+TEST_F(ThemeCatalogTest, ShippedPalettesAreReadWhenFirstAskedFor) {
+    std::vector<std::string> read;
+    ThemeCatalog::set_palette_reader([&](const std::string& file) -> std::string {
+        read.push_back(file);
+        if (file == "dark.json")
+            return "not json";
+        return "{\"name\":\"" + file + "\",\"base\":\"light\",\"colors\":{\"GridText\":\"#010203\"}}";
+    });
+    ThemeCatalog::reset_palettes();
+    EXPECT_TRUE(read.empty());
+
+    struct Case {
+        const char* id;
+        const char* file; // "" when no palette is shipped under the id
+    };
+    for (const Case& c : {Case{"Light", "light.json"}, Case{"export:dark", "defaults-dark.json"},
+                          Case{"builtin:jade-dark", "jade-dark.json"}, Case{"Nope", ""}}) {
+        SCOPED_TRACE(c.id);
+        read.clear();
+        auto palette = ThemeCatalog::get_palette(c.id);
+        ASSERT_EQ(palette != nullptr, *c.file != '\0');
+        if (palette) {
+            EXPECT_EQ(palette->name, c.file);
+            EXPECT_FALSE(palette->dark);
+            EXPECT_EQ(palette->colors.at("GridText"), "#010203");
+            EXPECT_EQ(read, std::vector<std::string>{c.file});
+        } else {
+            EXPECT_TRUE(read.empty());
+        }
+        // Asked again, nothing is read again.
+        read.clear();
+        EXPECT_EQ(ThemeCatalog::get_palette(c.id), palette);
+        EXPECT_TRUE(read.empty());
+    }
+
+    // A palette that does not parse stays missing and is not read again
+    // until the palettes are forgotten.
+    read.clear();
+    EXPECT_EQ(ThemeCatalog::get_palette("Dark"), nullptr);
+    EXPECT_EQ(ThemeCatalog::get_palette("Dark"), nullptr);
+    EXPECT_EQ(read, std::vector<std::string>{"dark.json"});
+    ThemeCatalog::reset_palettes();
+    read.clear();
+    EXPECT_EQ(ThemeCatalog::get_palette("Dark"), nullptr);
+    EXPECT_EQ(read, std::vector<std::string>{"dark.json"});
+
+    ThemeCatalog::set_palette_reader(nullptr);
+    ThemeCatalog::reset_palettes();
+    auto shipped = ThemeCatalog::get_palette("Dark");
+    ASSERT_NE(shipped, nullptr);
+    EXPECT_TRUE(shipped->dark);
 }
 
 } // namespace
