@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -38,10 +39,20 @@ namespace {
 constexpr int connection_count = 500;
 constexpr int group_count = 20;
 
-// A temporary home folder with the saved connections and groups.
+// A temporary home folder with the saved connections and groups; removed
+// when the benchmark ends.
 const std::string& seeded_home()
 {
-    static const std::string home = [] {
+    struct Folder {
+        std::string path;
+        ~Folder()
+        {
+            std::error_code ignored;
+            if (!path.empty())
+                std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder{[] {
         gchar* dir = g_dir_make_tmp("ostrel-startup-bench-XXXXXX", nullptr);
         const std::string path = dir ? dir : "";
         g_free(dir);
@@ -73,8 +84,8 @@ const std::string& seeded_home()
         g_file_set_contents((settings + "/connections.json").c_str(), connections.c_str(), -1, nullptr);
         g_file_set_contents((settings + "/connection_groups.json").c_str(), groups.c_str(), -1, nullptr);
         return path;
-    }();
-    return home;
+    }()};
+    return folder.path;
 }
 
 class Display {
