@@ -23,13 +23,30 @@ std::string command_output(const std::string& command_line)
     return text;
 }
 
-// The X window id of a top-level window that belongs to the process, from
-// the window manager's list ("wmctrl -lp": id desktop pid host title).
+// The window manager's list of top-level windows ("wmctrl -lp": id desktop
+// pid host title). Windows of other tests come and go while it is read,
+// which makes the listing fail now and then: it is asked again.
+std::string window_list()
+{
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        gchar* out = nullptr;
+        gint status = -1;
+        const bool ran = g_spawn_command_line_sync("wmctrl -lp", &out, nullptr, &status, nullptr);
+        std::string text = out ? out : "";
+        g_free(out);
+        if (ran && g_spawn_check_wait_status(status, nullptr))
+            return text;
+        g_usleep(25 * 1000);
+    }
+    return {};
+}
+
+// The X window id of a top-level window that belongs to the process.
 std::string window_of(GPid pid)
 {
     // The main window is the process's first window, so it has the lowest
     // id; its title may already name a connection.
-    std::istringstream lines(command_output("wmctrl -lp"));
+    std::istringstream lines(window_list());
     std::string line;
     std::string first;
     unsigned long first_id = 0;
@@ -64,7 +81,7 @@ struct ProgramRun {
 std::vector<std::pair<std::string, std::string>> windows_of(GPid pid)
 {
     std::vector<std::pair<std::string, std::string>> found;
-    std::istringstream lines(command_output("wmctrl -lp"));
+    std::istringstream lines(window_list());
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
