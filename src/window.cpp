@@ -5,6 +5,7 @@
 #include "globals.hpp"
 #include "layouts/bell_notice_board.hpp"
 #include "layouts/main_tab_view.hpp"
+#include "layouts/preview_sql_dialog.hpp"
 #include "layouts/query_view.hpp"
 #include "layouts/workspace.hpp"
 #include "layouts/workspace_tab_view.hpp"
@@ -79,8 +80,11 @@ void WindowHeaderBar::validate_buttons()
 
 void WindowHeaderBar::update_change_actions()
 {
-    // The change actions live in the window's action group; the action
-    // layer follows the facade's pending changes itself.
+    if (!window_.action_service)
+        return;
+    Layouts::Workspace* workspace = window_.get_current_workspace();
+    auto driver = workspace && workspace->connection_service ? workspace->connection_service->get_driver() : nullptr;
+    window_.action_service->set_change_actions_enabled(driver && driver->has_pending_changes());
 }
 
 // ---- Window ------------------------------------------------------------------
@@ -123,6 +127,8 @@ Window::Window(Application& app, std::optional<std::string> connection_url)
 
 Window::~Window()
 {
+    if (auto* preview = std::exchange(preview_sql_dialog, nullptr))
+        delete preview;
     if (bell_board) {
         bell_board->clear_bell_notice();
     }
@@ -141,6 +147,7 @@ void Window::connect_actions_and_notices()
             };
         };
         action_service->set_handler("action_commit", [this] { commit(); });
+        action_service->set_handler("action_preview_sql", [this] { preview_sql(); });
         action_service->set_handler("action_reload", [this] { reload(); });
         action_service->set_handler("action_new_window", [this] { app_.new_window(); });
         action_service->set_handler("action_quit", [this] { request_quit(); });
@@ -453,6 +460,25 @@ bool Window::on_window_state_event(GdkEventWindowState* event)
 }
 
 // ---- Commit and reload -------------------------------------------------------
+
+void Window::preview_sql()
+{
+    if (preview_sql_dialog) {
+        preview_sql_dialog->present();
+        return;
+    }
+    Layouts::Workspace* workspace = get_current_workspace();
+    if (!workspace || !workspace->connection_service || workspace->connection_service->is_shutdown)
+        return;
+    auto* dialog = new Layouts::PreviewSQLDialog(*workspace);
+    preview_sql_dialog = dialog;
+    dialog->signal_dismissed().connect([this, dialog] {
+        if (preview_sql_dialog == dialog)
+            preview_sql_dialog = nullptr;
+    });
+    dialog->show_all();
+    dialog->present();
+}
 
 void Window::commit()
 {

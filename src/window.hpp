@@ -14,6 +14,7 @@ namespace Ostrel {
 
 namespace Layouts {
 class BellNoticeBoard;
+class PreviewSQLDialog;
 class Workspace;
 class WorkspaceTabView;
 } // namespace Layouts
@@ -97,6 +98,8 @@ public:
     // The toasts of finished background tasks shown in this window.
     std::shared_ptr<Layouts::BellNoticeBoard> bell_board;
     std::shared_ptr<Services::SafeModeService> safe_mode_service;
+    // The open preview of the statements a commit would send, or null.
+    Layouts::PreviewSQLDialog* preview_sql_dialog = nullptr;
     bool application_is_focused = true;
 
     Application& get_app() const { return app_; }
@@ -124,6 +127,8 @@ public:
     void connect_from_url(const std::string& url);
 
     // ---- commit and reload ----
+    // Opens the preview of the pending statements, or raises the open one.
+    void preview_sql();
     void commit();
     void reload();
     void reload_workspace(Layouts::Workspace* workspace, Action done = nullptr);

@@ -5,6 +5,8 @@
 
 #include <gio/gio.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -23,30 +25,97 @@ std::string command_output(const std::string& command_line)
     return text;
 }
 
-// The X window id of a top-level window that belongs to the process, from
-// the window manager's list ("wmctrl -lp": id desktop pid host title).
+// One top-level window the window manager lists.
+struct ListedWindow {
+    std::string id; // "0x" and hexadecimal digits, as wmctrl and xprop take it
+    unsigned long number = 0;
+    long pid = 0;
+    std::string title;
+};
+
+// The window manager's list of top-level windows (_NET_CLIENT_LIST) with
+// each window's process and title. Windows of other tests come and go while
+// the list is read: a window gone in between is left out, not an error.
+std::vector<ListedWindow> window_list()
+{
+    std::vector<ListedWindow> listed;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return listed;
+    auto* previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const Atom clients = XInternAtom(display, "_NET_CLIENT_LIST", False);
+    const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", False);
+    const Atom name_atom = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    auto property = [&](Window window, Atom name, Atom type, std::vector<unsigned char>& data, int& format,
+                        unsigned long& items) {
+        Atom actual = None;
+        unsigned long after = 0;
+        unsigned char* value = nullptr;
+        if (XGetWindowProperty(display, window, name, 0, 1 << 20, False, type, &actual, &format, &items, &after,
+                               &value) != Success ||
+            !value)
+            return false;
+        const size_t unit = format == 32 ? sizeof(long) : format / 8;
+        data.assign(value, value + items * unit);
+        XFree(value);
+        return true;
+    };
+    std::vector<unsigned char> data;
+    int format = 0;
+    unsigned long count = 0;
+    if (property(DefaultRootWindow(display), clients, XA_WINDOW, data, format, count)) {
+        const std::vector<Window> windows(reinterpret_cast<Window*>(data.data()),
+                                          reinterpret_cast<Window*>(data.data()) + count);
+        for (Window window : windows) {
+            ListedWindow entry;
+            entry.number = window;
+            char id[32];
+            std::snprintf(id, sizeof id, "0x%08lx", static_cast<unsigned long>(window));
+            entry.id = id;
+            std::vector<unsigned char> value;
+            unsigned long items = 0;
+            if (!property(window, pid_atom, XA_CARDINAL, value, format, items) || items < 1)
+                continue;
+            entry.pid = *reinterpret_cast<long*>(value.data());
+            if (property(window, name_atom, utf8, value, format, items))
+                entry.title.assign(value.begin(), value.end());
+            listed.push_back(entry);
+        }
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return listed;
+}
+
+// The X window id of a top-level window that belongs to the process.
 std::string window_of(GPid pid)
 {
     // The main window is the process's first window, so it has the lowest
     // id; its title may already name a connection.
-    std::istringstream lines(command_output("wmctrl -lp"));
-    std::string line;
     std::string first;
     unsigned long first_id = 0;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string id, desktop, owner;
-        fields >> id >> desktop >> owner;
-        if (owner != std::to_string(pid)) {
+    for (const auto& window : window_list()) {
+        if (window.pid != pid)
             continue;
-        }
-        const unsigned long number = std::stoul(id, nullptr, 16);
-        if (first.empty() || number < first_id) {
-            first = id;
-            first_id = number;
+        if (first.empty() || window.number < first_id) {
+            first = window.id;
+            first_id = window.number;
         }
     }
     return first;
+}
+
+// Every top-level window of the process, with its title.
+std::vector<std::pair<std::string, std::string>> windows_of(GPid pid)
+{
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const auto& window : window_list()) {
+        if (window.pid == pid)
+            found.emplace_back(window.id, window.title);
+    }
+    return found;
 }
 
 // What one run of the program did.
@@ -60,23 +129,6 @@ struct ProgramRun {
 // Starts the real program (with `home` as its home folder when given), waits
 // for its window, closes the window the way a user would and waits for the
 // process to end.
-// Every top-level window of the process, with its title.
-std::vector<std::pair<std::string, std::string>> windows_of(GPid pid)
-{
-    std::vector<std::pair<std::string, std::string>> found;
-    std::istringstream lines(command_output("wmctrl -lp"));
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string id, desktop, owner, host, title;
-        fields >> id >> desktop >> owner >> host;
-        std::getline(fields, title);
-        if (owner == std::to_string(pid))
-            found.emplace_back(id, title);
-    }
-    return found;
-}
-
 ProgramRun run_program(const std::vector<const char*>& flags, const std::string& home = {},
                        const std::function<void(GPid)>& before_close = nullptr)
 {

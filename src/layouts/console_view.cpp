@@ -1,19 +1,8 @@
 #include "layouts/console_view.hpp"
 
 #include "services/setting_service.hpp"
+#include "services/ui/source_languages.hpp"
 #include "utils.hpp"
-
-// gtksourceviewmm includes the C library's single headers, which warn unless
-// they are read through the library's umbrella header.
-#ifndef GTK_SOURCE_H_INSIDE
-#define GTK_SOURCE_H_INSIDE
-#define OSTREL_GTK_SOURCE_H_INSIDE
-#endif
-#include <gtksourceviewmm.h>
-#ifdef OSTREL_GTK_SOURCE_H_INSIDE
-#undef GTK_SOURCE_H_INSIDE
-#undef OSTREL_GTK_SOURCE_H_INSIDE
-#endif
 
 #include <algorithm>
 

@@ -1,19 +1,9 @@
 #pragma once
 
 #include "services/safe_mode_prompt.hpp"
+#include "services/ui/source_languages.hpp"
 
 #include <gtkmm.h>
-// gtksourceviewmm includes the C library's single headers, which warn unless
-// they are read through the library's umbrella header.
-#ifndef GTK_SOURCE_H_INSIDE
-#define GTK_SOURCE_H_INSIDE
-#define OSTREL_GTK_SOURCE_H_INSIDE
-#endif
-#include <gtksourceviewmm.h>
-#ifdef OSTREL_GTK_SOURCE_H_INSIDE
-#undef GTK_SOURCE_H_INSIDE
-#undef OSTREL_GTK_SOURCE_H_INSIDE
-#endif
 
 #include <memory>
 #include <string>

@@ -219,24 +219,6 @@ inline DriverCase sqlite_case()
     return c;
 }
 
-// Puts the connection's database password into the keyring; false, with a
-// failure recorded, when the keyring does not answer.
-inline bool store_db_password(const std::shared_ptr<Models::ConnectionModel>& conn, const std::string& password)
-{
-    Services::PasswordService keyring;
-    bool stored = false;
-    keyring.store_password_async(*conn->get_id(), Services::OSTREL_SERVICES_PASSWORD_SERVICE_KEY_TYPE_DB_PASS,
-                                 password, [&](Glib::RefPtr<Gio::AsyncResult>& result) {
-                                     keyring.store_password_finish(result);
-                                     stored = true;
-                                 });
-    if (!run_until([&] { return stored; })) {
-        ADD_FAILURE() << "the keyring did not store the password";
-        return false;
-    }
-    return true;
-}
-
 // A private database on the MariaDB server of the test set-up, reached over
 // TLS with the password in the keyring. Losing the connection kills the
 // workspace's session from a second connection.
@@ -264,7 +246,7 @@ inline DriverCase mariadb_case()
         conn->set_db_name(db.name);
         conn->set_ssl_mode(Drivers::MYSQL_TLS_MODE_VERIFY_IDENTITY);
         conn->set_ssl_key_path_3(db.server.ca);
-        return store_db_password(conn, db.server.password) ? conn : nullptr;
+        return store_db_password(*conn, db.server.password) ? conn : nullptr;
     };
     c.lose_connection = [server](Models::DriverModel&) {
         MariaDB& db = **server;
@@ -318,7 +300,7 @@ inline DriverCase postgresql_case()
         conn->set_db_name(*database);
         conn->set_ssl_mode(5);
         conn->set_ssl_key_path_3(*env("OSTREL_TEST_PG_SSL_CA"));
-        return store_db_password(conn, *env("OSTREL_TEST_PG_PASSWORD")) ? conn : nullptr;
+        return store_db_password(*conn, *env("OSTREL_TEST_PG_PASSWORD")) ? conn : nullptr;
     };
     c.lose_connection = [database, admin_run](Models::DriverModel&) {
         admin_run("postgres", "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + *database +

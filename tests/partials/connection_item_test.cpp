@@ -356,7 +356,10 @@ TEST_F(ConnectionItemTest, DragStatesAndIndicator)
 
     // The name gives way before the pill; both stay on one line.
     auto* c = host.connection_row("c");
-    EXPECT_TRUE(c->title.get_layout()->is_ellipsized());
+    // A loaded machine may take a few frames to lay the row out.
+    EXPECT_TRUE(run_until([&] { return c->title.get_layout()->is_ellipsized(); }, std::chrono::seconds(5)))
+        << "window " << window->get_allocated_width() << ", title " << c->title.get_allocated_width() << ", font "
+        << c->title.get_style_context()->get_font().to_string();
     EXPECT_EQ(c->tag->get_allocation().get_x() - c->tag->get_margin_start(),
               c->title.get_allocation().get_x() + c->title.get_allocation().get_width());
     list->select_row(*b);

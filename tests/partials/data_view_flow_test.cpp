@@ -3,16 +3,17 @@
 // the database's own command-line client; a cell range copied and read by
 // another program, pasted back and committed.
 //
-// Each database kind is one entry of flow_databases(); a kind whose driver
-// lands adds its entry there.
+// Each database kind is one entry of flow_databases().
 
 #include "partials/data_view_fixture.hpp"
 
 #include "models/driver_model_facade_support.hpp"
 
+#include "drivers/mysql_tls_options.hpp"
 #include "drivers/sql_query_param.hpp"
 #include "drivers/sql_schema.hpp"
 #include "services/connection_service.hpp"
+#include "services/password_service.hpp"
 
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
@@ -77,6 +78,8 @@ struct FlowDatabase {
     // The rows of the table, "id,name,qty" a line, read with the client.
     std::function<std::string()> read_rows;
     std::function<void()> clean;
+    // The schema the sidebar would choose; empty where the driver needs none.
+    std::string schema;
 };
 
 // The standard output of a database's command-line client.
@@ -118,6 +121,75 @@ std::map<std::string, std::function<FlowDatabase()>> flow_databases()
                  g_remove(file->c_str());
                  g_rmdir(Glib::path_get_dirname(*file).c_str());
              };
+             return db;
+         }},
+        // A private database on the test PostgreSQL, over TLS with the
+        // password in the keyring; psql reads it back.
+        {"PostgreSQL",
+         [] {
+             auto name = std::make_shared<std::string>(unique_name("grid_flow_"));
+             const auto psql = [](const std::string& database, const std::string& sql) {
+                 return client({"psql", env("OSTREL_TEST_PG").value_or("") + " dbname=" + database, "-XAtq", "-F",
+                                ",", "-c", sql});
+             };
+             FlowDatabase db;
+             db.prepare = [name, psql](Models::ConnectionModel& conn) {
+                 for (const char* variable : {"OSTREL_TEST_PG", "OSTREL_TEST_PG_PASSWORD", "OSTREL_TEST_PG_SSL_CA"})
+                     if (!env(variable))
+                         ADD_FAILURE() << missing_env_message(variable);
+                 psql("postgres", "CREATE DATABASE " + *name);
+                 psql(*name, "CREATE TABLE people(id serial PRIMARY KEY, name text, qty integer);"
+                             "INSERT INTO people(name, qty) VALUES ('Ann', 1), ('Bo', 2), ('Cy', 3);");
+                 conn.set_db_driver(std::string("PostgreSQL"));
+                 conn.set_name(std::string("Shop"));
+                 conn.set_db_host(env("OSTREL_TEST_PG_HOST").value_or(""));
+                 conn.set_db_port(env("OSTREL_TEST_PG_PORT").value_or(""));
+                 conn.set_db_user(env("OSTREL_TEST_PG_USER").value_or(""));
+                 conn.set_db_name(*name);
+                 conn.set_ssl_mode(5);
+                 conn.set_ssl_key_path_3(env("OSTREL_TEST_PG_SSL_CA").value_or(""));
+                 store_db_password(conn, env("OSTREL_TEST_PG_PASSWORD").value_or(""));
+             };
+             db.read_rows = [name, psql] { return psql(*name, "SELECT id, name, qty FROM people ORDER BY id"); };
+             db.clean = [name, psql] { psql("postgres", "DROP DATABASE IF EXISTS " + *name + " WITH (FORCE)"); };
+             db.schema = "public";
+             return db;
+         }},
+        // A private database on the test MariaDB, over TLS with the password
+        // in the keyring; the mariadb client reads it back.
+        {"MariaDB",
+         [] {
+             auto name = std::make_shared<std::string>(unique_name("grid_flow_"));
+             const auto mariadb = [](const std::string& sql) {
+                 return client({"mariadb", "--no-defaults", "-h", env("OSTREL_TEST_MYSQL_HOST").value_or(""), "-P",
+                                env("OSTREL_TEST_MYSQL_PORT").value_or(""), "-u",
+                                env("OSTREL_TEST_MYSQL_USER").value_or(""),
+                                "-p" + env("OSTREL_TEST_MYSQL_PASSWORD").value_or(""),
+                                "--ssl-ca=" + env("OSTREL_TEST_MYSQL_SSL_CA").value_or(""), "-N", "-B", "-e", sql});
+             };
+             FlowDatabase db;
+             db.prepare = [name, mariadb](Models::ConnectionModel& conn) {
+                 for (const char* variable : {"OSTREL_TEST_MYSQL_HOST", "OSTREL_TEST_MYSQL_PASSWORD"})
+                     if (!env(variable))
+                         ADD_FAILURE() << missing_env_message(variable);
+                 mariadb("CREATE DATABASE " + *name + "; CREATE TABLE " + *name +
+                         ".people(id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(40), qty INT);"
+                         "INSERT INTO " + *name + ".people(name, qty) VALUES ('Ann', 1), ('Bo', 2), ('Cy', 3);");
+                 conn.set_db_driver(std::string("MariaDB"));
+                 conn.set_name(std::string("Shop"));
+                 conn.set_db_host(env("OSTREL_TEST_MYSQL_HOST").value_or(""));
+                 conn.set_db_port(env("OSTREL_TEST_MYSQL_PORT").value_or(""));
+                 conn.set_db_user(env("OSTREL_TEST_MYSQL_USER").value_or(""));
+                 conn.set_db_name(*name);
+                 conn.set_ssl_mode(Drivers::MYSQL_TLS_MODE_VERIFY_IDENTITY);
+                 conn.set_ssl_key_path_3(env("OSTREL_TEST_MYSQL_SSL_CA").value_or(""));
+                 store_db_password(conn, env("OSTREL_TEST_MYSQL_PASSWORD").value_or(""));
+             };
+             db.read_rows = [name, mariadb] {
+                 return mariadb("SELECT CONCAT_WS(',', id, name, qty) FROM " + *name + ".people ORDER BY id");
+             };
+             db.clean = [name, mariadb] { mariadb("DROP DATABASE IF EXISTS " + *name); };
+             db.schema = *name;
              return db;
          }},
     };
@@ -167,19 +239,25 @@ TEST_P(GridFlowTest, EditInsertDeleteCommitThenCopyAndPasteBack)
     // Another program reads and writes the desktop's clipboard here.
     Partials::CellClipboard::set_selection(GDK_SELECTION_CLIPBOARD);
     database = flow_databases().at(GetParam())();
+    // Connections read their passwords from the desktop keyring.
+    Models::DriverModel::set_password_service(std::make_shared<Services::PasswordService>());
     auto conn = Models::ConnectionModel::create();
     database.prepare(*conn);
     service = Services::ConnectionService::create(&workspace, false);
     std::optional<SQLDriverStatus> status;
     service->open(conn, std::nullopt, [&](const auto&, SQLDriverStatus s) { status = s; });
     ASSERT_TRUE(drive_until([&] { return status.has_value(); }));
-    ASSERT_EQ(*status, SQL_DRIVER_STATUS_ACTIVE) << (workspace.errors.empty() ? "" : workspace.errors.front());
     auto driver_model = service->get_driver();
+    ASSERT_EQ(*status, SQL_DRIVER_STATUS_ACTIVE)
+        << (workspace.errors.empty() ? "" : workspace.errors.front())
+        << (driver_model && driver_model->connection ? driver_model->connection->get_message() : std::string());
     // The table object of the tree, with its metadata, as the sidebar opens it.
     auto find_table = [&] {
         drive_until([&] { return !driver_model->get_is_reloading(); });
         auto found = driver_model->find_item_named("people");
         if (!found) {
+            if (!database.schema.empty() && !driver_model->selected_schema)
+                driver_model->selected_schema = SQLSchema::create(database.schema);
             if (!driver_model->root)
                 driver_model->root = driver_model->connection->get_item(driver_model);
             for (const auto& section : driver_model->root->children) {
@@ -288,7 +366,7 @@ TEST_P(GridFlowTest, EditInsertDeleteCommitThenCopyAndPasteBack)
     EXPECT_EQ(database.read_rows(), "2,Zed,9\n3,Yan,8\n4,Dee,4\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, GridFlowTest, ::testing::Values("SQLite"),
+INSTANTIATE_TEST_SUITE_P(Databases, GridFlowTest, ::testing::Values("SQLite", "PostgreSQL", "MariaDB"),
                          [](const auto& info) { return info.param; });
 
 } // namespace

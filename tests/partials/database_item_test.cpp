@@ -85,7 +85,11 @@ TEST_F(DatabaseItemTest, TileShowsTheDatabaseAndKeepsItsScore)
     EXPECT_EQ(tiles[0]->title.get_margin_end(), 5);
 
     auto* long_one = tiles[2];
-    EXPECT_TRUE(long_one->title.get_layout()->is_ellipsized());
+    EXPECT_TRUE(long_one->title.get_layout()->is_ellipsized())
+        << "window " << window->get_allocated_width() << " (state " << window->get_window()->get_state()
+        << "), title " << long_one->title.get_allocated_width()
+        << " of " << long_one->title.get_layout()->get_width() / PANGO_SCALE << ", font "
+        << long_one->title.get_style_context()->get_font().to_string();
     EXPECT_EQ(long_one->get_icon().get_allocation().get_x(), tiles[0]->get_icon().get_allocation().get_x())
         << "the icon keeps its place";
     flow->select_child(*tiles[1]);

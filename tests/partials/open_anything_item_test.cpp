@@ -155,7 +155,9 @@ TEST_F(OpenAnythingItemTest, FeatureRowsShowTheirShortcutAtTheRight)
     // One line at the requested height, the long title cut at its end.
     for (auto* row : {shortcut, plain, table})
         EXPECT_EQ(row->get_allocated_height(), 34);
-    EXPECT_TRUE(table->get_title()->get_layout()->is_ellipsized());
+    EXPECT_TRUE(table->get_title()->get_layout()->is_ellipsized())
+        << "window " << window->get_allocated_width() << ", title " << table->get_title()->get_allocated_width()
+        << ", font " << table->get_title()->get_style_context()->get_font().to_string();
     EXPECT_EQ(table->get_title()->get_layout()->get_line_count(), 1);
 
     // Hover: lit until the pointer really leaves; the events go on.

@@ -1,5 +1,7 @@
 #include "support/ui_env.hpp"
 
+#include "models/connection_model.hpp"
+#include "services/password_service.hpp"
 #include "support/test_env.hpp"
 
 #include <thread>
@@ -57,6 +59,26 @@ std::string save_screenshot(Gtk::Window& window, const std::string& name)
         return {};
     }
     return path;
+}
+
+} // namespace Ostrel::Test
+
+namespace Ostrel::Test {
+
+bool store_db_password(const Models::ConnectionModel& conn, const std::string& password)
+{
+    Services::PasswordService keyring;
+    bool stored = false;
+    keyring.store_password_async(conn.get_id().value_or(""), Services::OSTREL_SERVICES_PASSWORD_SERVICE_KEY_TYPE_DB_PASS,
+                                 password, [&](Glib::RefPtr<Gio::AsyncResult>& result) {
+                                     keyring.store_password_finish(result);
+                                     stored = true;
+                                 });
+    if (!run_until([&] { return stored; })) {
+        ADD_FAILURE() << "the keyring did not store the password";
+        return false;
+    }
+    return true;
 }
 
 } // namespace Ostrel::Test

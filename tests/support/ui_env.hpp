@@ -6,6 +6,11 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
+
+namespace Ostrel::Models {
+class ConnectionModel;
+}
 
 namespace Ostrel::Test {
 
@@ -20,6 +25,10 @@ bool run_until(const std::function<bool()>& condition,
 // Saves a PNG of a realised window under the run's folder (or the build
 // folder) for a person to look at; returns the file path or "".
 std::string save_screenshot(Gtk::Window& window, const std::string& name);
+
+// Stores the connection's database password in the test keyring, as the
+// connection form does; false (with a failure recorded) when it cannot.
+bool store_db_password(const Models::ConnectionModel& conn, const std::string& password);
 
 } // namespace Ostrel::Test
 

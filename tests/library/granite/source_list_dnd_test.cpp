@@ -4,8 +4,7 @@
 // itself, drawn at the row edges.
 //
 // The test display is shared by tests running in parallel, and real presses
-// would land on their windows: these tests run on an X server of their own
-// (OwnDisplay), where xdotool moves the pointer too.
+// would land on their windows: these tests run alone (tests/CMakeLists.txt).
 #include "source_list_fixture.hpp"
 
 #include "support/test_env.hpp"
@@ -98,7 +97,7 @@ Cairo::RefPtr<Cairo::ImageSurface> draw_tree(SourceListTree& tree)
 struct SourceListDrag : ::testing::Test {
     void SetUp() override
     {
-        if (!init_gtk_on_own_display()) {
+        if (!init_gtk_for_source_list()) {
             GTEST_FAIL() << "no display";
         }
         g_object_set(gtk_settings_get_default(), "gtk-double-click-time", 1, nullptr);

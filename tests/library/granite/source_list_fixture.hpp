@@ -11,9 +11,6 @@
 
 #include <chrono>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtkmm.h>
 
@@ -24,90 +21,10 @@
 
 namespace Ostrel::Test {
 
-// An X server with a window manager for this test process alone. The test
-// display is shared by tests running in parallel, some of which move the
-// real pointer; tests that click or drag start here, before the toolkit
-// opens a display, and the toolkit then opens this one. (When the toolkit
-// is already up, as in a run of the whole program, they use its display.)
-class OwnDisplay {
-public:
-    static void use()
-    {
-        if (gdk_display_get_default() == nullptr) {
-            static OwnDisplay display;
-        }
-    }
-    ~OwnDisplay()
-    {
-        for (GPid pid : {window_manager_, server_}) {
-            if (pid > 0) {
-                kill(pid, SIGTERM);
-                waitpid(pid, nullptr, 0);
-                g_spawn_close_pid(pid);
-            }
-        }
-    }
-
-private:
-    OwnDisplay()
-    {
-        int out = -1;
-        const std::vector<std::string> server{"Xvfb", "-displayfd", "1", "-screen", "0", "1280x900x24", "-nolisten", "tcp"};
-        try {
-            Glib::spawn_async_with_pipes("", server,
-                                         Glib::SPAWN_SEARCH_PATH | Glib::SPAWN_DO_NOT_REAP_CHILD |
-                                             Glib::SPAWN_STDERR_TO_DEV_NULL,
-                                         Glib::SlotSpawnChildSetup(), &server_, nullptr, &out, nullptr);
-        } catch (const Glib::Error& error) {
-            ADD_FAILURE() << "cannot start Xvfb: " << error.what();
-            return;
-        }
-        std::string number;
-        char c = 0;
-        while (read(out, &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        close(out);
-        if (number.empty()) {
-            ADD_FAILURE() << "Xvfb did not name its display";
-            return;
-        }
-        g_setenv("DISPLAY", (":" + number).c_str(), TRUE);
-        try {
-            Glib::spawn_async("", std::vector<std::string>{"openbox", "--sm-disable"},
-                              Glib::SPAWN_SEARCH_PATH | Glib::SPAWN_DO_NOT_REAP_CHILD | Glib::SPAWN_STDOUT_TO_DEV_NULL |
-                                  Glib::SPAWN_STDERR_TO_DEV_NULL,
-                              Glib::SlotSpawnChildSetup(), &window_manager_);
-        } catch (const Glib::Error& error) {
-            ADD_FAILURE() << "cannot start openbox: " << error.what();
-            return;
-        }
-        // Windows shown before the window manager runs would stay unmanaged.
-        const bool managed = wait_until([] {
-            std::string output;
-            int status = 1;
-            try {
-                Glib::spawn_sync("", std::vector<std::string>{"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"},
-                                 Glib::SPAWN_SEARCH_PATH | Glib::SPAWN_STDERR_TO_DEV_NULL, Glib::SlotSpawnChildSetup(),
-                                 &output, nullptr, &status);
-            } catch (const Glib::Error&) {
-                return false;
-            }
-            return output.find("window id") != std::string::npos;
-        });
-        if (!managed) {
-            ADD_FAILURE() << "openbox did not start on " << Glib::getenv("DISPLAY");
-        }
-    }
-
-    GPid server_ = 0;
-    GPid window_manager_ = 0;
-};
-
-// The toolkit, on a display of this process's own when it is not up yet.
-inline bool init_gtk_on_own_display()
+// The toolkit on the test display. Tests that move the display's one
+// pointer run alone (see tests/CMakeLists.txt).
+inline bool init_gtk_for_source_list()
 {
-    OwnDisplay::use();
     return init_gtk();
 }
 

@@ -83,7 +83,7 @@ Glib::RefPtr<Gio::Icon> icon(const char* name)
 struct SourceListRenderers : ::testing::Test {
     void SetUp() override
     {
-        if (!init_gtk_on_own_display()) {
+        if (!init_gtk_for_source_list()) {
             GTEST_FAIL() << "no display";
         }
         TestIcons::get();

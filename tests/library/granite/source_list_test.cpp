@@ -63,7 +63,7 @@ public:
 struct SampleTree {
     SampleTree()
     {
-        init_gtk_on_own_display(); // icons need the toolkit, and fixtures are made before SetUp
+        init_gtk_for_source_list(); // icons need the toolkit, and fixtures are made before SetUp
         root = SourceListExpandableItem::create("root");
         tables = add_item<SourceListExpandableItem>(root, "Tables");
         users = add_item(tables, "users");
@@ -94,7 +94,7 @@ struct SampleTree {
 struct SourceListWidget : ::testing::Test {
     void SetUp() override
     {
-        if (!init_gtk_on_own_display()) {
+        if (!init_gtk_for_source_list()) {
             GTEST_FAIL() << "no display";
         }
         style_badges();
