@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <exception>
 #include <cerrno>
 #include <thread>
 
@@ -201,7 +202,7 @@ Application::Application(std::vector<std::string> args)
     // own; made now, that runs while the services load instead of holding up
     // the first window's text.
     pango_cairo_font_map_get_default();
-    create_services();
+    start_services();
     std::string executable;
     GError* link_error = nullptr;
     if (gchar* target = g_file_read_link("/proc/self/exe", &link_error)) {
@@ -216,7 +217,7 @@ Application::Application(std::vector<std::string> args)
 
 Application::~Application() = default;
 
-void Application::create_services()
+void Application::start_services()
 {
     const std::string home = Glib::get_home_dir();
     password_service_ = std::make_shared<Services::PasswordService>();
@@ -240,7 +241,40 @@ void Application::create_services()
         if (auto settings = Gtk::Settings::get_default())
             settings->property_gtk_theme_name().signal_changed().connect(std::move(changed));
     };
-    setting_service_ = Services::SettingService::create(home, options);
+    // The settings and saved connections load on a thread of their own while
+    // start-up loads the toolkit's theme (GLib, GIO and json-glib work, and
+    // the source view's scheme manager, which nothing else touches before
+    // the services are finished). With saved connections, the keyring is
+    // asked before the first window (so that a locked keyring is unlocked
+    // now rather than in the middle of opening a connection); the answer is
+    // awaited at the end of start-up.
+    loading_settings_ = std::async(std::launch::async, [home, options, password = password_service_] {
+        LoadedSettings loaded;
+        loaded.service = Services::SettingService::create(home, options);
+        if (!loaded.service->connections.empty())
+            loaded.keyring_probe = start_keyring_probe(*password);
+        return loaded;
+    });
+}
+
+void Application::finish_services()
+{
+    if (!loading_settings_.valid())
+        return;
+    LoadedSettings loaded;
+    try {
+        loaded = loading_settings_.get();
+    } catch (const std::exception& error) {
+        // Nothing can go on without the settings.
+        Logger::log_error("Unable to load the settings: %s", error.what());
+        std::terminate();
+    } catch (const Glib::Error& error) {
+        Logger::log_error("Unable to load the settings: %s", error.what().c_str());
+        std::terminate();
+    }
+    setting_service_ = std::move(loaded.service);
+    keyring_probe_ = std::move(loaded.keyring_probe);
+    const std::string home = Glib::get_home_dir();
 
     // History retention follows the user's settings; the service is read
     // again each time because restoring defaults replaces the settings.
@@ -266,13 +300,6 @@ void Application::create_services()
         std::make_shared<Services::ConnectionExchange>(*setting_service_, *password_service_, *data_files_);
 
     wire_services();
-
-    // With saved connections, the keyring is asked before the first window
-    // (so that a locked keyring is unlocked now rather than in the middle of
-    // opening a connection). The answer is awaited at the end of start-up,
-    // which meanwhile loads the style sheets and the theme.
-    if (!setting_service_->connections.empty())
-        keyring_probe_ = start_keyring_probe(*password_service_);
 }
 
 // Hands the services the keyring, the dialogs and the checks that only the
@@ -429,6 +456,7 @@ void Application::on_startup()
     }
     if (screen)
         Gtk::StyleContext::add_provider_for_screen(screen, style_provider_, GTK_STYLE_PROVIDER_PRIORITY_USER);
+    finish_services();
 
     theme_screen_ = std::make_unique<Services::ThemeScreen>();
     theme_screen_->install(*setting_service_->theme_service);

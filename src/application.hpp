@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -188,7 +189,17 @@ protected:
     void on_window_removed(Gtk::Window* window) override;
 
 private:
-    void create_services();
+    // Starts loading the process-wide services (the settings load on a
+    // thread); finish_services() waits for them and makes the rest. Start-up
+    // finishes them after loading the toolkit's theme, before anything uses
+    // them.
+    void start_services();
+    void finish_services();
+    struct LoadedSettings {
+        std::shared_ptr<Services::SettingService> service;
+        std::shared_ptr<KeyringProbe> keyring_probe;
+    };
+    std::future<LoadedSettings> loading_settings_;
     void wire_services();
     void wait_for_keyring();
     // Started by construction with saved connections; waited for at the end
