@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -107,10 +108,9 @@ std::shared_ptr<SQLRow> read_row(SQLRowBuilder& builder, sqlite3_stmt* stmt)
 // Raw cells of a batch of rows, copied out of SQLite: what a row needs to
 // be built on another thread once SQLite has stepped past it.
 struct CellBatch {
-    // A value is at most 2 GB (SQLite's own limit) and a batch is handed
-    // over before its bytes reach 4 GB.
+    // A value is at most 2 GB (SQLite's own limit). The cells' bytes follow
+    // each other in `bytes`.
     struct Cell {
-        uint32_t offset;
         uint32_t size;
         int32_t storage;
     };
@@ -125,8 +125,9 @@ struct CellBatch {
 SQLRowList read_all_rows(sqlite3_stmt* stmt, const std::shared_ptr<SQLColumnList>& columns, int& rc)
 {
     constexpr size_t inline_rows = 2048;
-    constexpr size_t batch_rows = 4096;
-    constexpr size_t batch_byte_limit = size_t{1} << 30;
+    // Small batches keep what is in flight between the threads small.
+    constexpr size_t batch_rows = 1024;
+    constexpr size_t batch_byte_limit = size_t{1} << 20;
     SQLRowList rows;
     SQLRowBuilder first(columns);
     while (rows.size() < inline_rows && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
@@ -139,12 +140,15 @@ SQLRowList read_all_rows(sqlite3_stmt* stmt, const std::shared_ptr<SQLColumnList
     std::deque<std::pair<size_t, CellBatch>> queue;
     bool finished = false;
     size_t next_sequence = 0;
-    // Each builder keeps its batches' rows under the batch's sequence number.
+    // Built batches wait under their sequence number until every batch before
+    // them has joined `rows`; the reading thread appends them as it goes, so
+    // that the rows are never held twice.
     constexpr int builder_count = 2;
-    std::vector<std::vector<std::pair<size_t, SQLRowList>>> built(builder_count);
+    std::map<size_t, SQLRowList> built;
+    size_t next_to_append = 0;
     std::vector<std::thread> builders;
     for (int b = 0; b < builder_count; ++b) {
-        builders.emplace_back([&, b] {
+        builders.emplace_back([&] {
             SQLRowBuilder builder(columns);
             while (true) {
                 std::pair<size_t, CellBatch> job;
@@ -161,19 +165,41 @@ SQLRowList read_all_rows(sqlite3_stmt* stmt, const std::shared_ptr<SQLColumnList
                 SQLRowList out;
                 out.reserve(cells.rows);
                 size_t next = 0;
+                const char* bytes = cells.bytes.data();
                 for (size_t r = 0; r < cells.rows; ++r) {
                     for (size_t c = 0; c < columns->size(); ++c, ++next) {
                         const auto& cell = cells.cells[next];
-                        add_cell(builder, cell.storage, cells.bytes.data() + cell.offset, cell.size);
+                        add_cell(builder, cell.storage, bytes, cell.size);
+                        bytes += cell.size;
                     }
                     out.push_back(builder.finish_row());
                 }
-                built[static_cast<size_t>(b)].emplace_back(job.first, std::move(out));
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    built.emplace(job.first, std::move(out));
+                }
             }
         });
     }
 
+    // Appends the built batches that are next in order.
+    auto append_built = [&] {
+        while (true) {
+            SQLRowList part;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                auto next = built.find(next_to_append);
+                if (next == built.end())
+                    return;
+                part = std::move(next->second);
+                built.erase(next);
+                ++next_to_append;
+            }
+            rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+        }
+    };
     CellBatch batch;
+    batch.cells.reserve(batch_rows * columns->size());
     auto hand_over = [&] {
         std::unique_lock<std::mutex> guard(lock);
         // Keep a few batches in flight at most, so memory stays bounded.
@@ -182,6 +208,8 @@ SQLRowList read_all_rows(sqlite3_stmt* stmt, const std::shared_ptr<SQLColumnList
         guard.unlock();
         changed.notify_all();
         batch = CellBatch{};
+        batch.cells.reserve(batch_rows * columns->size());
+        append_built();
     };
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         for (const auto& column : *columns) {
@@ -196,7 +224,7 @@ SQLRowList read_all_rows(sqlite3_stmt* stmt, const std::shared_ptr<SQLColumnList
                 data = sqlite3_column_text(stmt, i);
                 size = static_cast<size_t>(sqlite3_column_bytes(stmt, i));
             }
-            batch.cells.push_back({static_cast<uint32_t>(batch.bytes.size()), static_cast<uint32_t>(size), storage});
+            batch.cells.push_back({static_cast<uint32_t>(size), storage});
             if (size)
                 batch.bytes.append(static_cast<const char*>(data), size);
         }
@@ -212,21 +240,7 @@ SQLRowList read_all_rows(sqlite3_stmt* stmt, const std::shared_ptr<SQLColumnList
     changed.notify_all();
     for (auto& builder : builders)
         builder.join();
-    std::vector<std::pair<size_t, SQLRowList>> parts;
-    for (auto& list : built)
-        for (auto& part : list)
-            parts.push_back(std::move(part));
-    std::sort(parts.begin(), parts.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    size_t total = rows.size();
-    for (const auto& part : parts)
-        total += part.second.size();
-    rows.reserve(total);
-    for (auto& part : parts) {
-        for (auto& row : part.second)
-            rows.push_back(std::move(row));
-        SQLRowList().swap(part.second);
-    }
+    append_built();
     return rows;
 }
 
