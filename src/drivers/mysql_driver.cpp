@@ -128,10 +128,6 @@ std::vector<std::string> MySQLDriver::tool_command(const ToolRun& run)
         Logger::log_error("%s has no connection to read its settings from", run.tool);
         return {};
     }
-    if (run.gzip) {
-        Logger::log_error("%s cannot handle a compressed file by itself", run.tool);
-        return {};
-    }
     std::string error;
     const auto extra = Models::split_extra_arguments(run.extra_args, &error);
     if (!extra) {
@@ -157,7 +153,8 @@ std::vector<std::string> MySQLDriver::tool_command(const ToolRun& run)
     }
     // The file, then the database as the one argument after the options
     // (a name beginning with "-" is no option).
-    arguments.push_back(run.file_argument);
+    if (!run.file_argument.empty())
+        arguments.push_back(run.file_argument);
     arguments.push_back("--");
     arguments.push_back(run.database ? run.database->name : std::string());
     return arguments;
@@ -166,21 +163,31 @@ std::vector<std::string> MySQLDriver::tool_command(const ToolRun& run)
 std::vector<std::string> MySQLDriver::dump_command(const Models::BackupParamsModel& backup_params)
 {
     return tool_command({"mysqldump", backup_params.conn_model, backup_params.driver, backup_params.database,
-                         backup_params.host, backup_params.port, backup_params.extra_args, backup_params.gzip,
-                         "--result-file=" + backup_params.outfile_path});
+                         backup_params.host, backup_params.port, backup_params.extra_args,
+                         backup_params.gzip ? std::string() : "--result-file=" + backup_params.outfile_path});
 }
 
 std::vector<std::string> MySQLDriver::restore_command(const Models::RestoreParamsModel& restore_params)
 {
-    if (!sourceable_path(restore_params.infile_path)) {
+    if (!restore_params.gzip && !sourceable_path(restore_params.infile_path)) {
         Logger::log_error("The mysql client cannot read a file whose name holds a quote, \";\" or a line break, "
                           "or begins or ends with a blank: %s",
                           restore_params.infile_path.c_str());
         return {};
     }
     return tool_command({"mysql", restore_params.conn_model, restore_params.driver, restore_params.database,
-                         restore_params.host, restore_params.port, restore_params.extra_args, restore_params.gzip,
-                         "--execute=source " + restore_params.infile_path});
+                         restore_params.host, restore_params.port, restore_params.extra_args,
+                         restore_params.gzip ? std::string() : "--execute=source " + restore_params.infile_path});
+}
+
+bool MySQLDriver::dump_to_standard_output(const Models::BackupParamsModel& backup_params)
+{
+    return backup_params.gzip;
+}
+
+bool MySQLDriver::restore_from_standard_input(const Models::RestoreParamsModel& restore_params)
+{
+    return restore_params.gzip;
 }
 
 } // namespace Ostrel::Drivers

@@ -288,6 +288,12 @@ public:
     virtual std::vector<std::string> dump_command(const Models::BackupParamsModel& backup_params) = 0;
     virtual std::vector<std::string> restore_command(
         const Models::RestoreParamsModel& restore_params) = 0;
+    // True when the dump command writes the dump to its standard output, which
+    // the tool runner then compresses with gzip into the dump file.
+    virtual bool dump_to_standard_output(const Models::BackupParamsModel&) { return false; }
+    // True when the restore command reads the dump from its standard input,
+    // which the tool runner feeds from the gzip file, decompressed.
+    virtual bool restore_from_standard_input(const Models::RestoreParamsModel&) { return false; }
     virtual std::string get_default_backup_options() = 0;
     virtual std::string get_default_restore_options() = 0;
     virtual std::vector<std::string> get_backup_options() = 0;

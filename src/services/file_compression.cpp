@@ -94,6 +94,10 @@ Glib::RefPtr<Gio::OutputStream> FileCompression::create_output(const Glib::RefPt
     if (!gzip) {
         return stream;
     }
+    return compress(stream);
+}
+
+Glib::RefPtr<Gio::OutputStream> FileCompression::compress(const Glib::RefPtr<Gio::OutputStream>& stream) {
     return Gio::ConverterOutputStream::create(
         stream, Gio::ZlibCompressor::create(Gio::ZLIB_COMPRESSOR_FORMAT_GZIP, -1));
 }

@@ -42,6 +42,10 @@ public:
     static Glib::RefPtr<Gio::OutputStream> create_output(const Glib::RefPtr<Gio::File>& file,
                                                          bool gzip);
 
+    // `stream` wrapped in a gzip compressor at the default level. Closing the
+    // result finishes the gzip trailer and closes `stream`.
+    static Glib::RefPtr<Gio::OutputStream> compress(const Glib::RefPtr<Gio::OutputStream>& stream);
+
     // The whole content as text, decompressed when gzip, up to the first zero
     // byte. A compressed file that expands to more than `compressed_limit`
     // bytes is refused with Gio::Error::MESSAGE_TOO_LARGE.

@@ -13,6 +13,7 @@
 #include "services/ssh_service.hpp"
 
 #include <gio/gio.h>
+#include <giomm/unixoutputstream.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 
@@ -143,9 +144,29 @@ std::string write_secret_file(const std::string& file_name, const std::string& c
     return path;
 }
 
+// Creates a file of mode 0600 next to `path` under a hidden unique name for
+// a dump that replaces `path` once it is complete. Returns its descriptor
+// and sets `partial`; -1 with `error` set on failure.
+int create_partial_file(const std::string& path, std::string& partial, std::string& error)
+{
+    gchar* folder = g_path_get_dirname(path.c_str());
+    std::string pattern = std::string(folder) + "/." + base_name(path) + ".XXXXXX";
+    g_free(folder);
+    const int fd = g_mkstemp_full(pattern.data(), O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = g_strerror(errno);
+        return -1;
+    }
+    partial = pattern;
+    return fd;
+}
+
 void child_setup(gpointer)
 {
     setpgid(0, 0);
+    // The runner ignores SIGPIPE while it writes to a tool; the tool gets the
+    // usual behaviour back.
+    signal(SIGPIPE, SIG_DFL);
 }
 
 } // namespace
@@ -159,13 +180,27 @@ struct SQLCommandService::Run {
     int open_streams = 0;
     std::string secret_folder;
     std::string secret_file;
+    // The dump file of a piped dump and the temporary file written first;
+    // the file a piped restore reads.
+    std::string output_path;
+    std::string input_path;
+    std::string partial_path;
+    // The error line of a failed pipe; the run fails with it.
+    std::string pipe_error;
     Done done;
     bool finished = false;
 
     ~Run()
     {
+        remove_partial();
         if (process)
             g_object_unref(process);
+    }
+    void remove_partial()
+    {
+        if (!partial_path.empty())
+            g_unlink(partial_path.c_str());
+        partial_path.clear();
     }
     void kill_group() const
     {
@@ -308,7 +343,10 @@ void SQLCommandService::dump_database(const std::shared_ptr<Models::DriverModel>
                       client_version.c_str());
     auto command = connection->dump_command(params);
     Logger::log_debug("SQLCommandService: Dump command: %s", joined(command).c_str());
-    run_command(std::move(command), driver, password, std::move(done));
+    ToolFiles files;
+    if (connection->dump_to_standard_output(params))
+        files.gzip_output = outfile_path;
+    run_command(std::move(command), driver, password, std::move(done), files);
 }
 
 void SQLCommandService::restore_database(const std::shared_ptr<Models::DriverModel>& driver,
@@ -344,7 +382,10 @@ void SQLCommandService::restore_database(const std::shared_ptr<Models::DriverMod
                       client_version.c_str());
     auto command = connection->restore_command(params);
     Logger::log_debug("SQLCommandService: Restore command: %s", joined(command).c_str());
-    run_command(std::move(command), driver, password, std::move(done));
+    ToolFiles files;
+    if (connection->restore_from_standard_input(params))
+        files.gzip_input = infile_path;
+    run_command(std::move(command), driver, password, std::move(done), files);
 }
 
 void SQLCommandService::ssh_tunnel_dump(const std::shared_ptr<Models::DriverModel>& driver,
@@ -485,6 +526,7 @@ void SQLCommandService::tunnel_ready(const std::shared_ptr<TunnelRun>& run, unsi
     }
 
     std::vector<std::string> command;
+    ToolFiles files;
     const std::string host = "127.0.0.1";
     const std::string local_port = std::to_string(port);
     if (run->restore) {
@@ -495,6 +537,8 @@ void SQLCommandService::tunnel_ready(const std::shared_ptr<TunnelRun>& run, unsi
                           run->client_version.c_str());
         command = connection->restore_command(params);
         Logger::log_debug("SQLCommandService: Restore command: %s", joined(command).c_str());
+        if (connection->restore_from_standard_input(params))
+            files.gzip_input = run->path;
     } else {
         Models::BackupParamsModel params;
         params.init(run->driver, run->driver->conn, run->database, host, local_port, password, run->path,
@@ -503,17 +547,22 @@ void SQLCommandService::tunnel_ready(const std::shared_ptr<TunnelRun>& run, unsi
                           run->client_version.c_str());
         command = connection->dump_command(params);
         Logger::log_debug("SQLCommandService: Dump command: %s", joined(command).c_str());
+        if (connection->dump_to_standard_output(params))
+            files.gzip_output = run->path;
     }
 
     run->command_started = true;
     if (connecting_run_ == run)
         connecting_run_.reset();
     ++run->outstanding;
-    run_command(std::move(command), run->driver, password, [this, alive, run]() {
-        run->tunnel->tunnel_close();
-        if (*alive)
-            tunnel_part_done(run);
-    });
+    run_command(
+        std::move(command), run->driver, password,
+        [this, alive, run]() {
+            run->tunnel->tunnel_close();
+            if (*alive)
+                tunnel_part_done(run);
+        },
+        files);
 }
 
 void SQLCommandService::end_tunnel_run(const std::shared_ptr<TunnelRun>& run, const std::string& line)
@@ -540,7 +589,89 @@ void SQLCommandService::tunnel_part_done(const std::shared_ptr<TunnelRun>& run)
 
 void SQLCommandService::run_command(std::vector<std::string> command,
                                     const std::shared_ptr<Models::DriverModel>& driver,
-                                    const std::string& password, Done done)
+                                    const std::string& password, Done done, const ToolFiles& files)
+{
+    if (files.gzip_input.empty()) {
+        start_command(std::move(command), driver, password, std::move(done), files);
+        return;
+    }
+    // The whole file is decompressed once before the tool starts: a damaged
+    // or cut-off file is refused before any of its statements has run.
+    auto check = std::make_shared<InputCheck>();
+    check->command = std::move(command);
+    check->driver = driver;
+    check->password = password;
+    check->done = std::move(done);
+    check->files = files;
+    check->cancellable = Gio::Cancellable::create();
+    current_cancellable_ = check->cancellable;
+    try {
+        check->input = FileCompression::open_input(Gio::File::create_for_path(files.gzip_input));
+    } catch (const Glib::Error& error) {
+        end_input_check(check, "Error: " + files.gzip_input + " cannot be read: " + error.what() + "\n");
+        return;
+    }
+    read_input(check);
+}
+
+void SQLCommandService::read_input(const std::shared_ptr<InputCheck>& check)
+{
+    constexpr gsize block_size = 64 * 1024;
+    auto alive = alive_;
+    check->input->read_bytes_async(
+        block_size,
+        [this, alive, check](Glib::RefPtr<Gio::AsyncResult>& result) {
+            Glib::RefPtr<Glib::Bytes> bytes;
+            std::string failure;
+            try {
+                bytes = check->input->read_bytes_finish(result);
+            } catch (const Glib::Error& error) {
+                const bool corrupt = error.domain() == G_IO_ERROR && (error.code() == G_IO_ERROR_INVALID_DATA ||
+                                                                      error.code() == G_IO_ERROR_PARTIAL_INPUT);
+                failure = "Error: " + check->files.gzip_input +
+                          (corrupt ? " is not valid gzip data, so nothing was restored: "
+                                   : " cannot be read, so nothing was restored: ") +
+                          error.what() + "\n";
+            }
+            if (!*alive)
+                return;
+            if (check->cancellable->is_cancelled()) {
+                end_input_check(check, "Command was cancelled\n");
+                return;
+            }
+            if (!failure.empty()) {
+                end_input_check(check, failure);
+                return;
+            }
+            gsize size = 0;
+            if (bytes)
+                bytes->get_data(size);
+            if (size > 0) {
+                read_input(check);
+                return;
+            }
+            try {
+                check->input->close();
+            } catch (const Glib::Error&) {
+            }
+            if (current_cancellable_ == check->cancellable)
+                current_cancellable_.reset();
+            start_command(std::move(check->command), check->driver, check->password, std::move(check->done),
+                          check->files);
+        },
+        check->cancellable);
+}
+
+void SQLCommandService::end_input_check(const std::shared_ptr<InputCheck>& check, const std::string& line)
+{
+    if (current_cancellable_ == check->cancellable)
+        current_cancellable_.reset();
+    refuse(line, check->done);
+}
+
+void SQLCommandService::start_command(std::vector<std::string> command,
+                                      const std::shared_ptr<Models::DriverModel>& driver,
+                                      const std::string& password, Done done, const ToolFiles& files)
 {
     auto run = std::make_shared<Run>();
     run->cancellable = Gio::Cancellable::create();
@@ -588,6 +719,32 @@ void SQLCommandService::run_command(std::vector<std::string> command,
         }
     }
 
+    // The files of a piped run, opened before the tool starts.
+    Glib::RefPtr<Gio::OutputStream> output_file;
+    Glib::RefPtr<Gio::InputStream> input_file;
+    if (!files.gzip_output.empty()) {
+        std::string error;
+        const int fd = create_partial_file(files.gzip_output, run->partial_path, error);
+        if (fd < 0) {
+            fail(run, "Error: The dump file " + files.gzip_output + " cannot be written: " + error + "\n");
+            return;
+        }
+        run->output_path = files.gzip_output;
+        output_file = FileCompression::compress(Gio::UnixOutputStream::create(fd, true));
+    }
+    if (!files.gzip_input.empty()) {
+        try {
+            input_file = FileCompression::open_input(Gio::File::create_for_path(files.gzip_input));
+        } catch (const Glib::Error& error) {
+            fail(run, "Error: " + files.gzip_input + " cannot be read: " + error.what() + "\n");
+            return;
+        }
+        run->input_path = files.gzip_input;
+        // A tool that ends before it has read everything must not take the
+        // runner down with it.
+        std::signal(SIGPIPE, SIG_IGN);
+    }
+
     std::vector<const gchar*> argv;
     for (const auto& arg : command)
         argv.push_back(arg.c_str());
@@ -597,8 +754,9 @@ void SQLCommandService::run_command(std::vector<std::string> command,
         envp.push_back(entry.c_str());
     envp.push_back(nullptr);
 
-    GSubprocessLauncher* launcher = g_subprocess_launcher_new(
-        static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE));
+    GSubprocessLauncher* launcher = g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
+        G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE |
+        (input_file ? G_SUBPROCESS_FLAGS_STDIN_PIPE : G_SUBPROCESS_FLAGS_NONE)));
     g_subprocess_launcher_set_environ(launcher, const_cast<gchar**>(envp.data()));
     g_subprocess_launcher_set_child_setup(launcher, child_setup, nullptr, nullptr);
     GError* error = nullptr;
@@ -622,13 +780,85 @@ void SQLCommandService::run_command(std::vector<std::string> command,
         }),
         new std::weak_ptr<Run>(weak), [](gpointer data) { delete static_cast<std::weak_ptr<Run>*>(data); });
 
-    run->open_streams = 2;
+    // The run ends once its tool's pipes (and the feeding of its input)
+    // have all ended.
+    run->open_streams = input_file ? 3 : 2;
     for (GInputStream* pipe : {g_subprocess_get_stdout_pipe(run->process),
                                g_subprocess_get_stderr_pipe(run->process)}) {
+        if (output_file && pipe == g_subprocess_get_stdout_pipe(run->process)) {
+            write_output(run, Glib::wrap(pipe, true), output_file);
+            continue;
+        }
         auto stream = Gio::DataInputStream::create(Glib::wrap(pipe, true));
         stream->set_newline_type(Gio::DATA_STREAM_NEWLINE_TYPE_LF);
         stream_lines(run, stream);
     }
+    if (input_file)
+        feed_input(run, input_file, Glib::wrap(g_subprocess_get_stdin_pipe(run->process), true));
+}
+
+void SQLCommandService::write_output(const std::shared_ptr<Run>& run,
+                                     const Glib::RefPtr<Gio::InputStream>& tool_output,
+                                     const Glib::RefPtr<Gio::OutputStream>& file)
+{
+    // No cancellable: a cancellation kills the tool, which ends its output,
+    // and the temporary file is removed with the run.
+    auto alive = alive_;
+    file->splice_async(
+        tool_output,
+        [this, alive, run, file](Glib::RefPtr<Gio::AsyncResult>& result) {
+            try {
+                file->splice_finish(result);
+            } catch (const Glib::Error& error) {
+                if (run->pipe_error.empty())
+                    run->pipe_error = "Error: The dump file " + run->output_path +
+                                      " cannot be written: " + error.what() + "\n";
+                run->kill_group();
+            }
+            if (!*alive) {
+                run->remove_partial();
+                return;
+            }
+            stream_ended(run);
+        },
+        Gio::OUTPUT_STREAM_SPLICE_CLOSE_SOURCE | Gio::OUTPUT_STREAM_SPLICE_CLOSE_TARGET);
+}
+
+void SQLCommandService::feed_input(const std::shared_ptr<Run>& run, const Glib::RefPtr<Gio::InputStream>& file,
+                                   const Glib::RefPtr<Gio::OutputStream>& tool_input)
+{
+    // The tool's input is closed here rather than by the splice: after bad
+    // data the tool is stopped first, so it never runs a statement cut short.
+    auto alive = alive_;
+    tool_input->splice_async(
+        file,
+        [this, alive, run, tool_input](Glib::RefPtr<Gio::AsyncResult>& result) {
+            try {
+                tool_input->splice_finish(result);
+            } catch (const Glib::Error& error) {
+                // A tool that has ended reports its own outcome; a
+                // cancellation reports itself.
+                const bool ignored = error.domain() == G_IO_ERROR &&
+                                     (error.code() == G_IO_ERROR_BROKEN_PIPE || error.code() == G_IO_ERROR_CANCELLED);
+                if (!ignored) {
+                    const bool corrupt = error.domain() == G_IO_ERROR &&
+                                         (error.code() == G_IO_ERROR_INVALID_DATA ||
+                                          error.code() == G_IO_ERROR_PARTIAL_INPUT);
+                    run->pipe_error = "Error: " + run->input_path +
+                                      (corrupt ? " is not valid gzip data, so the restore was stopped: "
+                                               : " cannot be read, so the restore was stopped: ") +
+                                      error.what() + "\n";
+                    run->kill_group();
+                }
+            }
+            try {
+                tool_input->close();
+            } catch (const Glib::Error&) {
+            }
+            if (*alive)
+                stream_ended(run);
+        },
+        run->cancellable, Gio::OUTPUT_STREAM_SPLICE_CLOSE_SOURCE);
 }
 
 void SQLCommandService::stream_lines(const std::shared_ptr<Run>& run,
@@ -679,6 +909,7 @@ void SQLCommandService::stream_ended(const std::shared_ptr<Run>& run)
             if (!*wait->alive) {
                 wait->run->kill_group();
                 wait->run->remove_secret();
+                wait->run->remove_partial();
                 return;
             }
             auto& run = wait->run;
@@ -688,9 +919,23 @@ void SQLCommandService::stream_ended(const std::shared_ptr<Run>& run)
                 wait->self->fail(run, "Command was cancelled\n");
                 return;
             }
+            if (!run->pipe_error.empty()) {
+                wait->self->fail(run, run->pipe_error);
+                return;
+            }
             int status = 1;
             if (g_subprocess_get_if_exited(run->process))
                 status = g_subprocess_get_exit_status(run->process);
+            if (status == 0 && !run->partial_path.empty()) {
+                if (g_rename(run->partial_path.c_str(), run->output_path.c_str()) != 0) {
+                    const int err = errno;
+                    wait->self->fail(run, "Error: The dump cannot be saved as " + run->output_path + ": " +
+                                              g_strerror(err) + "\n");
+                    return;
+                }
+                run->partial_path.clear();
+            }
+            run->remove_partial();
             run->remove_secret();
             wait->self->signal_command_completed_.emit(status);
             wait->self->finish(run);
@@ -707,6 +952,7 @@ void SQLCommandService::fail(const std::shared_ptr<Run>& run, const std::string&
         run->cancel_handler = 0;
     }
     run->remove_secret();
+    run->remove_partial();
     signal_command_output_.emit(line);
     signal_command_completed_.emit(-1);
     finish(run);

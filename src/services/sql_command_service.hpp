@@ -34,6 +34,14 @@ class SSHService;
 // the tool connects to the tunnel's local port on 127.0.0.1, and the tunnel
 // is closed when the tool has ended, however it ended.
 //
+// A gzip dump or restore of a driver whose tool cannot handle gzip itself
+// (see SQLProtocol::dump_to_standard_output) is piped by the runner: the
+// tool's standard output is compressed into a private temporary file next to
+// the dump file, which replaces the dump file only when the tool succeeds;
+// a restore's file is first read through once, so that a file that is not
+// valid gzip data fails the run before the tool starts, and then
+// decompressed into the tool's standard input.
+//
 // Every run that starts ends with exactly one "command-completed": the
 // tool's exit status, or -1 when the run failed before or instead of one.
 class SQLCommandService {
@@ -75,10 +83,18 @@ public:
                             const std::shared_ptr<SQLDatabase>& database,
                             const std::string& infile_path, const std::string& extra_args,
                             const std::string& client_version, bool gzip, Done done = {});
+    // Files joined to a tool's standard streams, both in gzip.
+    struct ToolFiles {
+        // Receives the tool's standard output, compressed, instead of the
+        // command output; written only when the tool exits with 0.
+        std::string gzip_output;
+        // Decompressed, the tool's standard input.
+        std::string gzip_input;
+    };
     // Runs one tool from its argument vector and streams it.
     void run_command(std::vector<std::string> command,
                      const std::shared_ptr<Models::DriverModel>& driver, const std::string& password,
-                     Done done = {});
+                     Done done = {}, const ToolFiles& files = {});
     void cancel_current_command();
 
     // True when "which" finds the command.
@@ -92,6 +108,22 @@ public:
 private:
     struct Run;
     struct TunnelRun;
+    // A restore's gzip file being read through before its tool starts.
+    struct InputCheck {
+        std::vector<std::string> command;
+        std::shared_ptr<Models::DriverModel> driver;
+        std::string password;
+        Done done;
+        ToolFiles files;
+        Glib::RefPtr<Gio::Cancellable> cancellable;
+        Glib::RefPtr<Gio::InputStream> input;
+    };
+    void read_input(const std::shared_ptr<InputCheck>& check);
+    // Ends a run whose file was refused (or that was cancelled) with `line`
+    // and -1.
+    void end_input_check(const std::shared_ptr<InputCheck>& check, const std::string& line);
+    void start_command(std::vector<std::string> command, const std::shared_ptr<Models::DriverModel>& driver,
+                       const std::string& password, Done done, const ToolFiles& files);
     void ssh_tunnel_start(const std::shared_ptr<TunnelRun>& run);
     void tunnel_ready(const std::shared_ptr<TunnelRun>& run, unsigned port);
     // Ends a tunnel run that has not started its tool with `line` and -1,
@@ -100,6 +132,12 @@ private:
     void tunnel_part_done(const std::shared_ptr<TunnelRun>& run);
     void stream_lines(const std::shared_ptr<Run>& run, Glib::RefPtr<Gio::DataInputStream> stream);
     void stream_ended(const std::shared_ptr<Run>& run);
+    // Compresses the tool's standard output into the run's temporary file.
+    void write_output(const std::shared_ptr<Run>& run, const Glib::RefPtr<Gio::InputStream>& tool_output,
+                      const Glib::RefPtr<Gio::OutputStream>& file);
+    // Feeds the decompressed file into the tool's standard input.
+    void feed_input(const std::shared_ptr<Run>& run, const Glib::RefPtr<Gio::InputStream>& file,
+                    const Glib::RefPtr<Gio::OutputStream>& tool_input);
     void fail(const std::shared_ptr<Run>& run, const std::string& line);
     void finish(const std::shared_ptr<Run>& run);
     // Output and -1 for a run that cannot start, then `done`.

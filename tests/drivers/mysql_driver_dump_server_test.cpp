@@ -82,12 +82,23 @@ TEST_F(MySQLDumpServer, DumpRestoredIntoAFreshDatabaseMatchesTheSource)
     EXPECT_GT(refused.completions.front(), 0) << refused.output;
     EXPECT_EQ(private_folders(), folders_before);
 
-    // Compressed dumps need the runner's help: refused, not written plain.
+    // A gzip dump and restore with the driver's own commands: the tools
+    // get no file, the runner pipes it.
+    store_password(*conn->get_id(), db.server.password);
+    const std::string gzip_file = home + "/dump.sql.gz";
     auto compressed = run([&](SQLCommandService& service, auto done) {
-        service.dump_database(facade, SQLDatabase::create(db.name), home + "/dump.sql.gz", "", "", true, done);
+        service.dump_database(facade, SQLDatabase::create(db.name), gzip_file, "", "", true, done);
     });
-    EXPECT_EQ(compressed.completions, std::vector<int>{-1});
-    EXPECT_FALSE(g_file_test((home + "/dump.sql.gz").c_str(), G_FILE_TEST_EXISTS));
+    EXPECT_EQ(compressed.completions, std::vector<int>{0}) << compressed.output;
+    EXPECT_EQ(read_file(gzip_file).substr(0, 2), "\x1f\x8b");
+    const std::string gzip_target = db.create_database("my gzip restored", message);
+    ASSERT_FALSE(gzip_target.empty()) << message;
+    auto decompressed = run([&](SQLCommandService& service, auto done) {
+        service.restore_database(facade, SQLDatabase::create(gzip_target), gzip_file, "", "", done);
+    });
+    EXPECT_EQ(decompressed.completions, std::vector<int>{0}) << decompressed.output;
+    EXPECT_EQ(in(gzip_target), in(db.name));
+    EXPECT_EQ(private_folders(), folders_before);
 }
 
 } // namespace

@@ -182,9 +182,23 @@ TEST(MySQLFamilyDriver, DumpAndRestoreCommandsAreArgumentVectors)
               (Args{"mysql", "--skip-ssl", "--protocol=socket", "-S", "/run/mysqld/mysqld.sock", "-u", "root",
                     "--force", "--execute=source /dumps/a b.sql", "--", "-dash"}));
 
+    // A gzip file never reaches the tools: the dump goes to standard output
+    // and the restore reads standard input, which the runner pipes. A name
+    // the client's "source" could not take is no obstacle then.
+    const auto gzip_dump = s.backup("db.example", "--single-transaction", true);
+    EXPECT_EQ(driver.dump_command(gzip_dump), (Args{"mysqldump", "--skip-ssl", "-h", "db.example", "-P", "3306", "-u",
+                                                    "root", "--single-transaction", "--", "shop db"}));
+    const auto gzip_restore = s.restore("/dumps/it's; a.sql.gz", true);
+    EXPECT_EQ(driver.restore_command(gzip_restore),
+              (Args{"mysql", "--skip-ssl", "--protocol=socket", "-S", "/run/mysqld/mysqld.sock", "-u", "root",
+                    "--force", "--", "-dash"}));
+    EXPECT_TRUE(driver.dump_to_standard_output(gzip_dump));
+    EXPECT_TRUE(driver.restore_from_standard_input(gzip_restore));
+    EXPECT_FALSE(driver.dump_to_standard_output(s.backup("h", "")));
+    EXPECT_FALSE(driver.restore_from_standard_input(s.restore("/dumps/a.sql")));
+
     // What the tools cannot do get no command at all.
-    EXPECT_TRUE(driver.dump_command(s.backup("h", "", true)).empty());
-    EXPECT_TRUE(driver.restore_command(s.restore("/dumps/a.sql.gz", true)).empty());
+    EXPECT_TRUE(driver.dump_command(s.backup("h", "--unclosed 'quote", true)).empty());
     EXPECT_TRUE(driver.dump_command(s.backup("h", "--unclosed 'quote")).empty());
     for (const std::string path : {"/d/it's.sql", "/d/a;b.sql", "/d/new\nline.sql", " /d/lead.sql", "/d/q\".sql"})
         EXPECT_TRUE(driver.restore_command(s.restore(path)).empty()) << path;

@@ -15,9 +15,12 @@
 #include <libpq-fe.h>
 #include <mysql.h>
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Ostrel::Test {
@@ -49,7 +52,8 @@ public:
 };
 
 // The MySQL driver's tool commands in argument-vector form: the dump
-// writes its file itself and the restore reads it with "source".
+// writes its file itself and the restore reads it with "source"; a gzip
+// file goes through the tools' standard output and input instead.
 class MyToolDriver : public MySQLFamilyTestDriver<Drivers::MySQLDriver> {
 public:
     std::string ca;
@@ -67,7 +71,8 @@ public:
         auto argv = connection("mariadb-dump", p.host, p.port, *p.conn_model->get_db_user());
         for (auto& arg : split_args(p.extra_args))
             argv.push_back(arg);
-        argv.push_back("--result-file=" + p.outfile_path);
+        if (!p.gzip)
+            argv.push_back("--result-file=" + p.outfile_path);
         argv.push_back(p.database->name);
         return argv;
     }
@@ -76,7 +81,8 @@ public:
         targets.push_back(p.host + ":" + p.port);
         auto argv = connection("mariadb", p.host, p.port, *p.conn_model->get_db_user());
         argv.push_back(p.database->name);
-        argv.push_back("--execute=source " + p.infile_path);
+        if (!p.gzip)
+            argv.push_back("--execute=source " + p.infile_path);
         return argv;
     }
 };
@@ -271,29 +277,33 @@ TEST_F(DumpRestoreServer, PostgreSQLDumpAndRestoreThroughAnSSHTunnel)
 
 using MyConn = std::unique_ptr<MYSQL, decltype(&mysql_close)>;
 
-void DumpRestoreServer::mariadb_round_trip(bool ssh)
-{
-    OSTREL_REQUIRE_ENV(host, "OSTREL_TEST_MYSQL_HOST");
-    OSTREL_REQUIRE_ENV(port, "OSTREL_TEST_MYSQL_PORT");
-    OSTREL_REQUIRE_ENV(user, "OSTREL_TEST_MYSQL_USER");
-    OSTREL_REQUIRE_ENV(password, "OSTREL_TEST_MYSQL_PASSWORD");
-    OSTREL_REQUIRE_ENV(ca, "OSTREL_TEST_MYSQL_SSL_CA");
-    MyConn admin(mysql_init(nullptr), &mysql_close);
-    mysql_options(admin.get(), MYSQL_OPT_SSL_CA, ca.c_str());
-    mysql_options(admin.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    ASSERT_TRUE(mysql_real_connect(admin.get(), host.c_str(), user.c_str(), password.c_str(), nullptr,
-                                   static_cast<unsigned>(std::stoul(port)), nullptr, 0))
-        << mysql_error(admin.get());
-    auto exec = [&](const std::string& sql) {
-        EXPECT_EQ(mysql_query(admin.get(), sql.c_str()), 0) << sql << ": " << mysql_error(admin.get());
-    };
-    auto rows = [&](const std::string& sql) {
+// The test MariaDB server as its administrator, to set up and read back.
+struct MariaAdmin {
+    MyConn conn{mysql_init(nullptr), &mysql_close};
+
+    bool open(const std::string& host, const std::string& port, const std::string& user,
+              const std::string& password, const std::string& ca)
+    {
+        mysql_options(conn.get(), MYSQL_OPT_SSL_CA, ca.c_str());
+        mysql_options(conn.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
+        const bool open = mysql_real_connect(conn.get(), host.c_str(), user.c_str(), password.c_str(), nullptr,
+                                             static_cast<unsigned>(std::stoul(port)), nullptr, 0);
+        if (!open)
+            ADD_FAILURE() << mysql_error(conn.get());
+        return open;
+    }
+    void exec(const std::string& sql)
+    {
+        EXPECT_EQ(mysql_query(conn.get(), sql.c_str()), 0) << sql << ": " << mysql_error(conn.get());
+    }
+    std::string rows(const std::string& sql)
+    {
         std::string text;
-        if (mysql_query(admin.get(), sql.c_str()) != 0) {
-            ADD_FAILURE() << mysql_error(admin.get());
+        if (mysql_query(conn.get(), sql.c_str()) != 0) {
+            ADD_FAILURE() << mysql_error(conn.get());
             return text;
         }
-        MYSQL_RES* res = mysql_store_result(admin.get());
+        MYSQL_RES* res = mysql_store_result(conn.get());
         while (MYSQL_ROW row = mysql_fetch_row(res)) {
             for (unsigned c = 0; c < mysql_num_fields(res); ++c)
                 text += (row[c] ? std::string(row[c]) : std::string("<null>")) + "|";
@@ -301,7 +311,20 @@ void DumpRestoreServer::mariadb_round_trip(bool ssh)
         }
         mysql_free_result(res);
         return text;
-    };
+    }
+};
+
+void DumpRestoreServer::mariadb_round_trip(bool ssh)
+{
+    OSTREL_REQUIRE_ENV(host, "OSTREL_TEST_MYSQL_HOST");
+    OSTREL_REQUIRE_ENV(port, "OSTREL_TEST_MYSQL_PORT");
+    OSTREL_REQUIRE_ENV(user, "OSTREL_TEST_MYSQL_USER");
+    OSTREL_REQUIRE_ENV(password, "OSTREL_TEST_MYSQL_PASSWORD");
+    OSTREL_REQUIRE_ENV(ca, "OSTREL_TEST_MYSQL_SSL_CA");
+    MariaAdmin admin;
+    ASSERT_TRUE(admin.open(host, port, user, password, ca));
+    auto exec = [&](const std::string& sql) { admin.exec(sql); };
+    auto rows = [&](const std::string& sql) { return admin.rows(sql); };
     const std::string source = unique_name("dump_src");
     const std::string target = unique_name("dump_dst");
     exec("CREATE DATABASE " + source);
@@ -356,6 +379,134 @@ TEST_F(DumpRestoreServer, MariaDBDumpRestoredIntoAFreshDatabaseMatchesTheSource)
 TEST_F(DumpRestoreServer, MariaDBDumpAndRestoreThroughAnSSHTunnel)
 {
     mariadb_round_trip(true);
+}
+
+// The names in `folder`, sorted.
+std::vector<std::string> folder_entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (GDir* dir = g_dir_open(folder.c_str(), 0, nullptr)) {
+        while (const gchar* name = g_dir_read_name(dir))
+            names.push_back(name);
+        g_dir_close(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The content of a gzip file as the gzip program decompresses it.
+std::string gunzip(const std::string& path)
+{
+    const gchar* argv[] = {"gzip", "-dc", path.c_str(), nullptr};
+    gchar* out = nullptr;
+    gint status = 0;
+    EXPECT_TRUE(g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                             &out, nullptr, &status, nullptr));
+    EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr)) << path;
+    std::string text = out ? out : "";
+    g_free(out);
+    return text;
+}
+
+TEST_F(DumpRestoreServer, MariaDBGzipDumpAndRestoreArePipedThroughTheRunner)
+{
+    OSTREL_REQUIRE_ENV(host, "OSTREL_TEST_MYSQL_HOST");
+    OSTREL_REQUIRE_ENV(port, "OSTREL_TEST_MYSQL_PORT");
+    OSTREL_REQUIRE_ENV(user, "OSTREL_TEST_MYSQL_USER");
+    OSTREL_REQUIRE_ENV(password, "OSTREL_TEST_MYSQL_PASSWORD");
+    OSTREL_REQUIRE_ENV(ca, "OSTREL_TEST_MYSQL_SSL_CA");
+    MariaAdmin admin;
+    ASSERT_TRUE(admin.open(host, port, user, password, ca));
+    const std::string source = unique_name("gz_src");
+    const std::string target = unique_name("gz_dst");
+    const std::string damaged = unique_name("gz_bad");
+    for (const auto& name : {source, target, damaged})
+        admin.exec("CREATE DATABASE " + name);
+    admin.exec("CREATE TABLE " + source + ".t (id int PRIMARY KEY, name mediumtext) CHARACTER SET utf8mb4");
+    // More than one block of the pipes and the compressor.
+    admin.exec("INSERT INTO " + source + ".t VALUES (1, 'ä ß 😀'), (2, 'it\\'s; DROP'), (3, REPEAT('x', 300000))");
+
+    auto conn = Models::ConnectionModel::create();
+    conn->set_id(unique_name("myconn"));
+    conn->set_db_driver("MySQL");
+    conn->set_db_host(host);
+    conn->set_db_port(port);
+    conn->set_db_user(user);
+    store_password(*conn->get_id(), password);
+    auto driver = std::make_shared<MyToolDriver>();
+    driver->ca = ca;
+    auto facade = Models::DriverModel::create(conn);
+    facade->connection = driver;
+    const auto folders_before = private_folders();
+    auto dump = [&](const std::string& database, const std::string& file) {
+        return run([&](SQLCommandService& service, auto done) {
+            service.dump_database(facade, SQLDatabase::create(database), file, "", "", true, done);
+        });
+    };
+    auto restore = [&](const std::string& database, const std::string& file) {
+        return run([&](SQLCommandService& service, auto done) {
+            service.restore_database(facade, SQLDatabase::create(database), file, "", "", done);
+        });
+    };
+    auto table = [&](const std::string& database) {
+        return admin.rows("SELECT id, name FROM " + database + ".t ORDER BY id");
+    };
+
+    // The dump is compressed into a private file; only the tool's messages
+    // reach the output.
+    const std::string folder = home + "/dumps";
+    ASSERT_EQ(g_mkdir(folder.c_str(), 0700), 0);
+    const std::string dump_file = folder + "/dump.sql.gz";
+    auto dumped = dump(source, dump_file);
+    EXPECT_EQ(dumped.completions, std::vector<int>{0}) << dumped.output;
+    EXPECT_EQ(dumped.output.find("INSERT INTO"), std::string::npos);
+    EXPECT_NE(dumped.output.find("-- "), std::string::npos) << "verbose messages: " << dumped.output;
+    const std::string compressed = read_file(dump_file);
+    ASSERT_GE(compressed.size(), 2u);
+    EXPECT_EQ(compressed.substr(0, 2), "\x1f\x8b");
+    EXPECT_NE(gunzip(dump_file).find("INSERT INTO `t`"), std::string::npos);
+    struct stat info{};
+    ASSERT_EQ(stat(dump_file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"dump.sql.gz"});
+
+    auto restored = restore(target, dump_file);
+    EXPECT_EQ(restored.completions, std::vector<int>{0}) << restored.output;
+    EXPECT_NE(table(source), "");
+    EXPECT_EQ(table(target), table(source));
+
+    // A dump that fails keeps the earlier file as it was.
+    auto failed = dump(unique_name("no_such_db"), dump_file);
+    ASSERT_EQ(failed.completions.size(), 1u);
+    EXPECT_GT(failed.completions.front(), 0) << failed.output;
+    EXPECT_EQ(read_file(dump_file), compressed);
+    EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"dump.sql.gz"});
+
+    // A damaged file is refused before any statement of it runs: cut off,
+    // with a changed byte (caught by the checksum at its end at the
+    // latest), or gzip in its first two bytes only.
+    std::string changed = compressed;
+    changed[changed.size() / 2] = static_cast<char>(changed[changed.size() / 2] ^ 0x55);
+    const std::vector<std::pair<const char*, std::string>> damages = {
+        {"cut off", compressed.substr(0, compressed.size() - 20)},
+        {"changed byte", changed},
+        {"no gzip data", "\x1f\x8b not compressed at all"},
+    };
+    for (const auto& [what, content] : damages) {
+        SCOPED_TRACE(what);
+        const std::string bad_file = folder + "/damaged.sql.gz";
+        put(bad_file, content);
+        auto refused = restore(damaged, bad_file);
+        EXPECT_EQ(refused.completions, std::vector<int>{-1});
+        EXPECT_NE(refused.output.find(bad_file + " is not valid gzip data, so nothing was restored"),
+                  std::string::npos)
+            << refused.output;
+        EXPECT_EQ(admin.rows("SHOW TABLES FROM " + damaged), "");
+    }
+    EXPECT_EQ(private_folders(), folders_before);
+
+    for (const auto& name : {source, target, damaged})
+        admin.exec("DROP DATABASE " + name);
 }
 
 // A port on 127.0.0.1 where nothing listens.

@@ -6,6 +6,7 @@
 #include "drivers/sql_database.hpp"
 #include "models/connection_model.hpp"
 #include "models/driver_model.hpp"
+#include "services/file_compression.hpp"
 #include "services/password_service.hpp"
 #include "services/sql_command_service.hpp"
 
@@ -194,6 +195,81 @@ TEST_F(SQLCommandTest, CancelKillsTheWholeGroupAndRemovesThePasswordFile)
     gchar* folder = g_path_get_dirname(secret.c_str());
     EXPECT_FALSE(exists(folder));
     g_free(folder);
+}
+
+// Piped runs with stand-in tools: a dump cancelled while its tool writes,
+// and restores whose tool reads all, stops reading early, or never reads.
+TEST_F(SQLCommandTest, CancelledPipedDumpKeepsTheEarlierFile)
+{
+    const std::string folder = home + "/dumps";
+    ASSERT_EQ(g_mkdir(folder.c_str(), 0700), 0);
+    const std::string file = folder + "/out.sql.gz";
+    put(file, "earlier dump");
+    SQLCommandService service;
+    Recorder recorder(service);
+    bool done = false;
+    SQLCommandService::ToolFiles files;
+    files.gzip_output = file;
+    service.run_command({"sh", "-c", "echo started >&2; echo 'CREATE TABLE t (a int);'; sleep 300"},
+                        facade("MySQL"), "", [&] { done = true; }, files);
+    ASSERT_TRUE(run_until([&] { return recorder.output.find("started\n") != std::string::npos; }));
+    service.cancel_current_command();
+    ASSERT_TRUE(run_until([&] { return done; }));
+    run_until([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(recorder.completions, std::vector<int>{-1});
+    EXPECT_NE(recorder.output.find("Command was cancelled\n"), std::string::npos);
+    EXPECT_EQ(recorder.output.find("CREATE TABLE"), std::string::npos);
+    EXPECT_EQ(read_file(file), "earlier dump");
+    GDir* dir = g_dir_open(folder.c_str(), 0, nullptr);
+    ASSERT_NE(dir, nullptr);
+    std::vector<std::string> names;
+    while (const gchar* name = g_dir_read_name(dir))
+        names.push_back(name);
+    g_dir_close(dir);
+    EXPECT_EQ(names, std::vector<std::string>{"out.sql.gz"}) << "the temporary file is gone";
+}
+
+TEST_F(SQLCommandTest, PipedRestoreFeedsTheToolWhateverItDoesWithTheInput)
+{
+    // Far more than a pipe holds.
+    std::string sql;
+    for (int i = 0; sql.size() < 2 * 1024 * 1024; ++i)
+        sql += "INSERT INTO t VALUES (" + std::to_string(i) + ", 'row');\n";
+    const std::string file = home + "/in.sql.gz";
+    auto stream = Services::FileCompression::create_output(Gio::File::create_for_path(file), true);
+    gsize written = 0;
+    stream->write_all(sql, written);
+    stream->close();
+    const std::string copy = home + "/fed.sql";
+
+    struct Case {
+        const char* what;
+        std::string script;
+        std::vector<int> completions;
+        bool cancel;
+    };
+    const std::vector<Case> cases = {
+        {"reads all", "cat > '" + copy + "'", {0}, false},
+        {"stops reading", "head -c 10 > /dev/null; exit 5", {5}, false},
+        {"never reads", "echo waiting >&2; sleep 300", {-1}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SQLCommandService service;
+        Recorder recorder(service);
+        bool done = false;
+        SQLCommandService::ToolFiles files;
+        files.gzip_input = file;
+        service.run_command({"sh", "-c", c.script}, facade("MySQL"), "", [&] { done = true; }, files);
+        if (c.cancel) {
+            ASSERT_TRUE(run_until([&] { return recorder.output.find("waiting\n") != std::string::npos; }));
+            service.cancel_current_command();
+        }
+        ASSERT_TRUE(run_until([&] { return done; }));
+        run_until([] { return false; }, std::chrono::milliseconds(100));
+        EXPECT_EQ(recorder.completions, c.completions) << recorder.output;
+    }
+    EXPECT_TRUE(read_file(copy) == sql) << "the tool got the decompressed file whole";
 }
 
 TEST_F(SQLCommandTest, PostgreSQLToolsReadThePasswordFromAPrivateFileOnly)
