@@ -39,7 +39,11 @@ QuickLookDialog::~QuickLookDialog()
         }
     }
     window_.reset();
-    popover_.reset();
+    if (popover_) {
+        g_signal_handler_disconnect(popover_->gobj(), popover_destroy_handler_);
+        gtk_widget_destroy(GTK_WIDGET(popover_->gobj()));
+        popover_ = nullptr;
+    }
     card_.reset();
 }
 
@@ -365,7 +369,18 @@ void QuickLookDialog::popup_at(Partials::DataView& grid, const Gdk::Rectangle& r
         return;
     }
     if (!popover_) {
-        popover_ = std::make_unique<Gtk::Popover>(grid);
+        popover_ = Gtk::manage(new Gtk::Popover(grid));
+        popover_destroy_handler_ = g_signal_connect_swapped(
+            popover_->gobj(), "destroy", G_CALLBACK(+[](gpointer data) {
+                auto* self = static_cast<QuickLookDialog*>(data);
+                // The card outlives the popover.
+                if (self->card_ && self->card_->get_parent() == self->popover_) {
+                    self->popover_->remove();
+                }
+                self->popover_destroy_handler_ = 0;
+                self->popover_ = nullptr;
+            }),
+            this);
         popover_->set_modal(true);
         popover_->set_position(Gtk::POS_BOTTOM);
         popover_->add(*card_);
@@ -393,10 +408,7 @@ void QuickLookDialog::detach()
         return;
     }
     detaching_ = true;
-    if (popover_) {
-        popover_->remove();
-        popover_->popdown();
-    }
+    release_popover();
     window_ = std::make_unique<Gtk::Window>();
     window_->set_title("Quick Look");
     window_->set_transient_for(workspace_.get_window());
@@ -422,6 +434,17 @@ void QuickLookDialog::detach()
     if (content_ != CONTENT_IMAGE) {
         editor_->grab_focus();
     }
+}
+
+void QuickLookDialog::release_popover()
+{
+    if (!popover_) {
+        return;
+    }
+    if (card_->get_parent() == popover_) {
+        popover_->remove();
+    }
+    popover_->hide();
 }
 
 void QuickLookDialog::present()
@@ -480,10 +503,7 @@ void QuickLookDialog::dispose_ui()
     }
     disposed_ = true;
     forget_origin();
-    if (popover_) {
-        popover_->popdown();
-        popover_->hide();
-    }
+    release_popover();
     if (window_) {
         window_->hide();
     }

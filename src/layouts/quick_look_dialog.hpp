@@ -66,7 +66,8 @@ public:
     bool get_is_writable() const { return writable_; }
     Content get_content() const { return content_; }
     std::shared_ptr<SQLColumn> get_column() const { return column_; }
-    Gtk::Popover* get_popover() const { return popover_.get(); }
+    // Null once the popover is gone (after detaching it may still exist, hidden).
+    Gtk::Popover* get_popover() const { return popover_; }
     Gtk::Window* get_window() const { return window_.get(); }
     Gtk::Box& get_card() const { return *card_; }
     Gtk::TextView& get_editor() const { return *editor_; }
@@ -100,6 +101,8 @@ private:
     void on_popover_closed();
     void dispose_ui();
     void forget_origin();
+    // Takes the card out of the popover and hides it.
+    void release_popover();
 
     Workspace& workspace_;
     Partials::DataView* origin_ = nullptr;
@@ -132,7 +135,9 @@ private:
     Gtk::Button* save_button_ = nullptr;
     Gtk::Button* revert_button_ = nullptr;
     Gtk::Button* window_button_ = nullptr;
-    std::unique_ptr<Gtk::Popover> popover_;
+    // Managed: it dies with the grid it points at, so it is watched.
+    Gtk::Popover* popover_ = nullptr;
+    gulong popover_destroy_handler_ = 0;
     std::unique_ptr<Gtk::Window> window_;
 
     sigc::signal<void()> disposed_signal_;
