@@ -194,6 +194,26 @@ TEST_F(QuickLookTest, ClosingStagesAValidEditAndANewCellReplacesTheQuickLook)
     settle(50);
 }
 
+TEST_F(QuickLookTest, AGridThatGoesAwayTakesItsQuickLookAlong)
+{
+    open_and_settle();
+    for (const bool detached : {false, true}) {
+        SCOPED_TRACE(detached ? "window" : "popover");
+        Partials::DataView& grid = grid_of(detached ? "customers" : "orders", detached ? 3 : 4);
+        QuickLookDialog* dialog = open_cell(grid, 0, "id");
+        ASSERT_NE(dialog, nullptr);
+        if (detached)
+            dialog->detach();
+        ASSERT_EQ(dialog->get_is_detached(), detached);
+        bool closed = false;
+        dialog->signal_disposed().connect([&] { closed = true; });
+        // The next object takes the preview tab and its grid.
+        grid_of(detached ? "orders" : "customers", detached ? 4 : 3);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(workspace->get_quick_look(), nullptr);
+    }
+}
+
 TEST_F(QuickLookTest, HexEditsOfABinaryCellAreStagedOnlyWhenValid)
 {
     open_with_files();
