@@ -11,6 +11,7 @@
 #include "layouts/main_tab_view.hpp"
 #include "layouts/query_tree_view.hpp"
 #include "layouts/query_view.hpp"
+#include "layouts/quick_look_dialog.hpp"
 #include "layouts/table_view.hpp"
 #include "layouts/workspace_tab_view.hpp"
 #include "logger.hpp"
@@ -89,6 +90,16 @@ void WorkspaceGridHost::update_right_sidebar(const SQLRowList& rows, const std::
 void WorkspaceGridHost::update_sidebar_item(const std::shared_ptr<SQLItem>& item, bool invalidate_structure)
 {
     workspace_.update_sidebar_item(item, invalidate_structure);
+}
+
+Partials::DataViewQuickLook* WorkspaceGridHost::get_quick_look()
+{
+    return workspace_.get_quick_look();
+}
+
+Partials::DataViewQuickLook* WorkspaceGridHost::new_quick_look()
+{
+    return workspace_.new_quick_look();
 }
 
 // ---- What the sidebar trees ask -------------------------------------------------------
@@ -328,6 +339,8 @@ MainTabView& Workspace::tab_view() const
 
 Workspace::~Workspace()
 {
+    // Edits not saved in an open Quick Look go with the workspace.
+    quick_look_.reset();
     life_.reset();
     ++connect_attempt_;
     cancel_access_token_request();
@@ -336,6 +349,29 @@ Workspace::~Workspace()
     reconnect_dialog_ = nullptr;
     if (connection_service && !connection_service->is_shutdown)
         connection_service->shutdown();
+}
+
+QuickLookDialog* Workspace::new_quick_look()
+{
+    if (quick_look_) {
+        quick_look_->close();
+    }
+    // A close normally retires it; make sure the old one never stays current.
+    retire_quick_look(quick_look_.get());
+    quick_look_ = std::make_unique<QuickLookDialog>(*this);
+    QuickLookDialog* created = quick_look_.get();
+    created->signal_disposed().connect([this, created] { retire_quick_look(created); });
+    return created;
+}
+
+void Workspace::retire_quick_look(QuickLookDialog* dialog)
+{
+    if (!dialog || quick_look_.get() != dialog) {
+        return;
+    }
+    // It may be closing from one of its own button or popover handlers.
+    std::shared_ptr<QuickLookDialog> retired(quick_look_.release());
+    Glib::signal_idle().connect_once([retired] {});
 }
 
 std::shared_ptr<Models::DriverModel> Workspace::get_driver() const

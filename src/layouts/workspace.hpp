@@ -40,6 +40,7 @@ class ConnectionForm;
 class ConnectionView;
 class ItemTabView;
 class MainTabView;
+class QuickLookDialog;
 class Workspace;
 
 // What the grids of a workspace ask of it.
@@ -53,6 +54,8 @@ public:
     void update_right_sidebar(const SQLRowList& rows, const std::shared_ptr<SQLItem>& item,
                               SQLRowType type) override;
     void update_sidebar_item(const std::shared_ptr<SQLItem>& item, bool invalidate_structure) override;
+    Partials::DataViewQuickLook* get_quick_look() override;
+    Partials::DataViewQuickLook* new_quick_look() override;
 
 private:
     Workspace& workspace_;
@@ -139,6 +142,12 @@ public:
     Partials::DataViewHost* grid_host() { return &grid_host_; }
     // What the workspace's sidebar trees are made with.
     SidebarHost* sidebar_host() { return &sidebar_host_; }
+
+    // The cell viewer and editor now open in this workspace, or null. It is
+    // the workspace's until it closes.
+    QuickLookDialog* get_quick_look() const { return quick_look_.get(); }
+    // Closes the current one and makes a new one current.
+    QuickLookDialog* new_quick_look();
 
     ConnectionView* connection_view = nullptr;
     ConnectionForm* connection_form = nullptr;
@@ -302,6 +311,8 @@ private:
                                        Gtk::ButtonsType buttons = Gtk::BUTTONS_OK);
     // With a facade whose schema is selected.
     bool has_schema_selected() const;
+    // Lets a closed Quick Look go once its own handlers have returned.
+    void retire_quick_look(QuickLookDialog* dialog);
 
     Window& window_;
     WorkspaceGridHost grid_host_{*this};
@@ -323,6 +334,7 @@ private:
     mutable ItemTabView* item_view_ = nullptr;
     mutable MainTabView* tab_view_ = nullptr;
     sigc::connection reconnect_reset_;
+    std::unique_ptr<QuickLookDialog> quick_look_;
 
     sigc::signal<void()> on_connection_ready_;
     sigc::signal<void()> connection_closed_;
