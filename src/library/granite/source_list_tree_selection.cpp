@@ -426,11 +426,27 @@ void SourceListTree::set_root(const std::shared_ptr<SourceListExpandableItem>& r
     data_model_->set_root(root);
     set_model(data_model_);
     enable_item_property_monitor();
-    if (root) {
-        for (const auto& child : root->children()) {
-            if (child->is_expandable()) {
-                update_expansion(std::static_pointer_cast<SourceListExpandableItem>(child));
-            }
+    if (!root) {
+        return;
+    }
+    // The model is new to the view, so every row starts collapsed and a
+    // collapsed group's update_expansion() would only add the spacer of
+    // level 2 when its row shows. Its row is not looked up: finding a row
+    // makes the filter build the level below it, which a collapsed group
+    // does not need. Level 2 is the first spacer the loop would add.
+    GtkTreeModel* model = data_model_->filter_model();
+    GtkTreeIter iter;
+    for (bool more = gtk_tree_model_iter_children(model, &iter, nullptr); more;
+         more = gtk_tree_model_iter_next(model, &iter)) {
+        SourceListItem* item = data_model_->item_at(&iter);
+        if (item && item->is_expandable()) {
+            add_spacer_cell_for_level(2, true);
+            break;
+        }
+    }
+    for (const auto& child : root->children()) {
+        if (child->is_expandable() && child->as_expandable()->get_expanded()) {
+            update_expansion(std::static_pointer_cast<SourceListExpandableItem>(child));
         }
     }
 }

@@ -658,6 +658,90 @@ TEST_F(SourceListWidget, SortedGroupsKeepTheirOrder)
     shot("sorted");
 }
 
+// A new root opens the groups that read expanded, nested ones too, and
+// leaves the others closed; rows under closed groups still follow their
+// items, and the spacer of the second level comes first whenever a group
+// shows at the top.
+TEST_F(SourceListWidget, ANewRootOpensOnlyItsExpandedGroups)
+{
+    auto root = SourceListExpandableItem::create("root");
+    auto closed = add_item<SourceListExpandableItem>(root, "Closed");
+    add_item(closed, "a");
+    auto inner = add_item<SourceListExpandableItem>(closed, "inner");
+    add_item(inner, "x");
+    inner->set_expanded(true);
+    auto open = add_item<SourceListExpandableItem>(root, "Open");
+    auto shut = add_item<SourceListExpandableItem>(open, "shut");
+    auto s = add_item(shut, "s");
+    auto opened = add_item<SourceListExpandableItem>(open, "opened");
+    add_item(opened, "deep");
+    opened->set_expanded(true);
+    open->set_expanded(true);
+    auto empty = add_item<SourceListExpandableItem>(root, "Empty");
+    auto sorted = std::make_shared<SortableFolder>("Sorted", true);
+    root->add(sorted);
+    for (const char* name : {"zebra", "apple", "mango"}) {
+        add_item(sorted, name);
+    }
+    ListWindow other(root);
+    EXPECT_EQ(other.rows(), (std::vector<std::string>{"Closed", "Open", "  shut", "  opened", "    deep", "Sorted"}));
+    EXPECT_FALSE(closed->get_expanded());
+    EXPECT_TRUE(inner->get_expanded());
+    EXPECT_FALSE(shut->get_expanded());
+    auto& t = other.tree();
+    ASSERT_NE(t.spacer_cell(2), nullptr);
+    ASSERT_NE(t.spacer_cell(3), nullptr);
+    std::vector<Gtk::CellRenderer*> spacers;
+    for (auto* cell : t.item_column()->get_cells()) {
+        if (dynamic_cast<SourceListCellRendererSpacer*>(cell)) {
+            spacers.push_back(cell);
+        }
+    }
+    EXPECT_EQ(spacers, (std::vector<Gtk::CellRenderer*>{t.spacer_cell(1), t.spacer_cell(2), t.spacer_cell(3)}));
+
+    // Children come and go under the closed groups.
+    add_item(closed, "b");
+    add_item(empty, "e");
+    add_item(sorted, "kiwi");
+    pump();
+    EXPECT_EQ(other.rows(),
+              (std::vector<std::string>{"Closed", "Open", "  shut", "  opened", "    deep", "Empty", "Sorted"}));
+    closed->set_expanded(true);
+    sorted->set_expanded(true);
+    pump();
+    EXPECT_EQ(other.rows(), (std::vector<std::string>{"Closed", "  a", "  inner", "    x", "  b", "Open", "  shut",
+                                                      "  opened", "    deep", "Empty", "Sorted", "  apple", "  kiwi",
+                                                      "  mango", "  zebra"}));
+    closed->set_expanded(false);
+    pump();
+    closed->clear();
+    pump();
+    EXPECT_EQ(other.rows(), (std::vector<std::string>{"Open", "  shut", "  opened", "    deep", "Empty", "Sorted",
+                                                      "  apple", "  kiwi", "  mango", "  zebra"}));
+    other.list->set_selected(s);
+    pump();
+    EXPECT_TRUE(shut->get_expanded());
+    EXPECT_EQ(other.list->get_selected(), s);
+    EXPECT_EQ(other.tree().get_selected_path(), other.model()->get_item_path(s));
+
+    // The second level's spacer is there only when a group shows.
+    struct Case {
+        bool group_shows;
+        bool spacer;
+    } cases[] = {{true, true}, {false, false}};
+    for (const auto& c : cases) {
+        auto flat = SourceListExpandableItem::create("root");
+        add_item(flat, "plain");
+        auto group = add_item<SourceListExpandableItem>(flat, "group");
+        if (c.group_shows) {
+            add_item(group, "child");
+        }
+        ListWindow view(flat);
+        EXPECT_EQ(view.tree().spacer_cell(2) != nullptr, c.spacer) << c.group_shows;
+        EXPECT_EQ(view.rows().size(), c.group_shows ? 2U : 1U);
+    }
+}
+
 TEST_F(SourceListWidget, PropertiesNotifyAsTheyShould)
 {
     std::vector<std::string> notes;
