@@ -451,12 +451,14 @@ void SourceListTree::expander_cell_data_func(GtkTreeViewColumn*, GtkCellRenderer
 void SourceListTree::fill_expander_cell(CellRendererExpander& cell, GtkTreeModel* model, GtkTreeIter* iter)
 {
     SourceListItem* item = data_model_->item_at(iter);
-    const int n = gtk_tree_model_iter_n_children(model, iter);
-    bool can_expand = n > 0;
+    // Whether a child shows, not how many: the model tells it from the
+    // items, where counting would make the filter build the row's level
+    // (for every row measured, collapsed or not).
+    bool can_expand = gtk_tree_model_iter_has_child(model, iter);
     bool use_secondary = false;
     if (item && item->is_expandable()) {
         auto* expandable = item->as_expandable();
-        can_expand = n >= 1 && expandable->get_collapsible();
+        can_expand = can_expand && expandable->get_collapsible();
         use_secondary = expandable->get_use_secondary_expander();
     }
     const bool category = item && item->is_expandable() && data_model_->is_category(item, at_top_level(model, iter) ? 1 : 2);

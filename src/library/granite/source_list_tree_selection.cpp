@@ -425,6 +425,11 @@ void SourceListTree::set_root(const std::shared_ptr<SourceListExpandableItem>& r
     unset_model();
     data_model_->set_root(root);
     set_model(data_model_);
+    // A view given a model has no row selected: the first listing of the
+    // selection (the cursor is set when the tree takes the focus) need not
+    // walk every shown row to find that out.
+    selected_rows_.clear();
+    selected_rows_serial_ = selection_serial_;
     enable_item_property_monitor();
     if (!root) {
         return;

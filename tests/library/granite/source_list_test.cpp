@@ -699,6 +699,28 @@ TEST_F(SourceListWidget, ANewRootOpensOnlyItsExpandedGroups)
     }
     EXPECT_EQ(spacers, (std::vector<Gtk::CellRenderer*>{t.spacer_cell(1), t.spacer_cell(2), t.spacer_cell(3)}));
 
+    // The arrow of a closed group shows while one of its children does.
+    auto arrow_of = [&](const ItemPtr& group) {
+        t.set_row_cell_data(other.model()->get_item_path(group));
+        return t.secondary_expander_cell().property_is_expander().get_value();
+    };
+    EXPECT_TRUE(arrow_of(sorted));
+    other.list->set_filter_func([](const ItemPtr& item) { return item->get_parent()->get_name() != "Sorted"; }, true);
+    EXPECT_FALSE(arrow_of(sorted));
+    other.list->set_filter_func(nullptr, true);
+    EXPECT_TRUE(arrow_of(sorted));
+    for (const auto& child : closed->get_children()) {
+        child->set_visible(false);
+    }
+    pump();
+    EXPECT_EQ(other.rows(), (std::vector<std::string>{"Open", "  shut", "  opened", "    deep", "Sorted"}));
+    for (const auto& child : closed->get_children()) {
+        child->set_visible(true);
+    }
+    pump();
+    EXPECT_TRUE(arrow_of(closed));
+    EXPECT_TRUE(t.get_selected_paths().empty());
+
     // Children come and go under the closed groups.
     add_item(closed, "b");
     add_item(empty, "e");
@@ -722,7 +744,24 @@ TEST_F(SourceListWidget, ANewRootOpensOnlyItsExpandedGroups)
     pump();
     EXPECT_TRUE(shut->get_expanded());
     EXPECT_EQ(other.list->get_selected(), s);
-    EXPECT_EQ(other.tree().get_selected_path(), other.model()->get_item_path(s));
+    EXPECT_EQ(t.get_selected_path(), other.model()->get_item_path(s));
+
+    // Setting the root again selects the selected item again when its group
+    // opens, else nothing; selecting works as before.
+    other.list->set_root(root);
+    pump();
+    EXPECT_EQ(t.get_selected_paths(), (std::vector<Gtk::TreeModel::Path>{other.model()->get_item_path(s)}));
+    auto loose = add_item(root, "loose");
+    pump();
+    other.list->set_selected(loose);
+    pump();
+    EXPECT_EQ(t.get_selected_path(), other.model()->get_item_path(loose));
+    other.list->set_root(root);
+    pump();
+    EXPECT_TRUE(t.get_selected_paths().empty());
+    EXPECT_EQ(t.get_selected_path(), Gtk::TreeModel::Path());
+    other.list->set_selected(loose);
+    EXPECT_EQ(t.get_selected_path(), other.model()->get_item_path(loose));
 
     // The second level's spacer is there only when a group shows.
     struct Case {
