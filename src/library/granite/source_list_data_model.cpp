@@ -118,6 +118,9 @@ SourceListItem* SourceListDataModel::item_at(const GtkTreeIter* iter) const
 gint SourceListDataModel::sort_func(GtkTreeModel*, GtkTreeIter* a, GtkTreeIter* b, gpointer self)
 {
     auto* model = static_cast<SourceListDataModel*>(self);
+    if (model->inserting_in_order_) {
+        return 0;
+    }
     SourceListItem* item_a = model->store_item(a);
     if (!item_a) {
         return 0;
@@ -208,9 +211,15 @@ void SourceListDataModel::set_root(const std::shared_ptr<SourceListExpandableIte
         if (quiet) {
             g_signal_handlers_block_matched(store_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, filter_gobj());
         }
+        // With nobody left to hear a row go in, the store's sorting is the
+        // only code an insertion runs, and it compares only the new row's
+        // siblings.
+        quiet_store_ = quiet && !g_signal_has_handler_pending(
+                                    store_, g_signal_lookup("row-inserted", GTK_TYPE_TREE_MODEL), 0, FALSE);
         populating_ = true;
         populate(*root_, nullptr);
         populating_ = false;
+        quiet_store_ = false;
         if (quiet) {
             g_signal_handlers_unblock_matched(store_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, filter_gobj());
         }
@@ -288,14 +297,19 @@ SourceListDataModel::Entry& SourceListDataModel::record(const std::shared_ptr<So
 // add_items() of a whole subtree while set_root() populates: each child list
 // from its last child to its first, each row put first among its siblings,
 // so that no insertion walks its siblings.
-void SourceListDataModel::populate(const SourceListExpandableItem& parent, GtkTreeIter* parent_row)
+void SourceListDataModel::populate(SourceListExpandableItem& parent, GtkTreeIter* parent_row)
 {
+    // Children of a parent that is not sortable keep their order: while the
+    // store is quiet the sort function need not read their rows to say so.
+    const bool in_order = quiet_store_ && !parent.as_sortable();
     const auto& children = parent.children();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         // The store is empty and an item has one parent: no item comes twice.
         const std::shared_ptr<SourceListItem>& item = *it;
         GtkTreeIter iter;
+        inserting_in_order_ = in_order;
         gtk_tree_store_insert_with_values(store_, &iter, parent_row, 0, ITEM, item.get(), -1);
+        inserting_in_order_ = false;
         Entry& entry = record(item, iter);
         signal_item_updated_.emit(item);
         if (item->is_expandable()) {

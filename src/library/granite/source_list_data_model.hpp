@@ -142,7 +142,7 @@ private:
 
     void watch_children(const std::shared_ptr<SourceListExpandableItem>& item, ItemMonitor& monitor);
     void item_notified(SourceListItem& item, std::string_view property) override;
-    void populate(const SourceListExpandableItem& parent, GtkTreeIter* parent_row);
+    void populate(SourceListExpandableItem& parent, GtkTreeIter* parent_row);
     Entry& record(const std::shared_ptr<SourceListItem>& item, const GtkTreeIter& iter);
     void forget(SourceListItem* item, std::vector<std::shared_ptr<SourceListItem>>& keep);
     Entry* entry_of(const std::shared_ptr<SourceListItem>& item, const char* operation);
@@ -163,6 +163,10 @@ private:
     sigc::connection root_child_added_;
     sigc::connection root_child_removed_;
     bool populating_ = false;
+    // While set_root() fills a store whose "row-inserted" nobody hears.
+    bool quiet_store_ = false;
+    // While such a fill inserts a row among siblings that keep their order.
+    bool inserting_in_order_ = false;
     // Pooled: a big tree makes a hundred thousand entries at once.
     std::pmr::unsynchronized_pool_resource pool_;
     std::pmr::unordered_map<SourceListItem*, Entry> items_{&pool_};

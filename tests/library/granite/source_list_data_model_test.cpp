@@ -227,6 +227,8 @@ TEST_F(SourceListModel, ParentRowsAreRefreshedOncePerMainLoopTurn)
     EXPECT_EQ(updates["hidden"], 0);
 }
 
+// Sortable parents, also nested under plain ones, come out sorted from the
+// first fill, whoever listens to the store; other parents keep insertion order.
 TEST_F(SourceListModel, SortableParentsOrderTheirChildren)
 {
     auto folder = std::make_shared<SortableFolder>("sorted", true);
@@ -234,9 +236,31 @@ TEST_F(SourceListModel, SortableParentsOrderTheirChildren)
     for (const char* name : {"pear", "apple", "fig"}) {
         add_item(folder, name);
     }
+    auto plain = add_item<SourceListExpandableItem>(root, "plain");
+    add_item(plain, "zeta");
+    auto inner = std::make_shared<SortableFolder>("inner", true);
+    plain->add(inner);
+    add_item(inner, "b");
+    add_item(inner, "a");
+    add_item(plain, "alpha");
+    for (const bool store_heard : {false, true}) {
+        auto filled = SourceListDataModel::create();
+        int inserted = 0;
+        if (store_heard) {
+            g_signal_connect_swapped(filled->get_store(), "row-inserted",
+                                     G_CALLBACK(+[](int* count) { ++*count; }), &inserted);
+        }
+        filled->set_root(root);
+        EXPECT_EQ(inserted, store_heard ? 10 : 0);
+        EXPECT_EQ(visible_rows(filled), (std::vector<std::string>{"sorted", "  apple", "  fig", "  pear", "plain",
+                                                                  "  zeta", "  inner", "    a", "    b", "  alpha"}))
+            << store_heard;
+        filled->set_root(nullptr);
+    }
     model->set_root(root);
     add_item(folder, "banana");
-    EXPECT_EQ(visible_rows(model), (std::vector<std::string>{"sorted", "  apple", "  banana", "  fig", "  pear"}));
+    EXPECT_EQ(visible_rows(model), (std::vector<std::string>{"sorted", "  apple", "  banana", "  fig", "  pear",
+                                                             "plain", "  zeta", "  inner", "    a", "    b", "  alpha"}));
 }
 
 TEST_F(SourceListModel, RowsMayBeDraggedWithinSortableParentsOrAsSources)
