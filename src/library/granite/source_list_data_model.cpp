@@ -211,11 +211,13 @@ void SourceListDataModel::set_root(const std::shared_ptr<SourceListExpandableIte
         if (quiet) {
             g_signal_handlers_block_matched(store_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, filter_gobj());
         }
-        // With nobody left to hear a row go in, the store's sorting is the
-        // only code an insertion runs, and it compares only the new row's
-        // siblings.
-        quiet_store_ = quiet && !g_signal_has_handler_pending(
-                                    store_, g_signal_lookup("row-inserted", GTK_TYPE_TREE_MODEL), 0, FALSE);
+        // With nobody left to hear a row go in (or a parent get its first
+        // child), the store's sorting is the only code of ours an insertion
+        // runs, and it compares only the new row's siblings.
+        const auto heard = [this](const char* signal) {
+            return g_signal_has_handler_pending(store_, g_signal_lookup(signal, GTK_TYPE_TREE_MODEL), 0, FALSE);
+        };
+        quiet_store_ = quiet && !heard("row-inserted") && !heard("row-has-child-toggled");
         populating_ = true;
         populate(*root_, nullptr);
         populating_ = false;

@@ -243,18 +243,22 @@ TEST_F(SourceListModel, SortableParentsOrderTheirChildren)
     add_item(inner, "b");
     add_item(inner, "a");
     add_item(plain, "alpha");
-    for (const bool store_heard : {false, true}) {
+    struct Case {
+        const char* heard; // a signal of the store someone listens to
+        int emitted;
+    } cases[] = {{nullptr, 0}, {"row-inserted", 10}, {"row-has-child-toggled", 3}};
+    for (const auto& c : cases) {
         auto filled = SourceListDataModel::create();
-        int inserted = 0;
-        if (store_heard) {
-            g_signal_connect_swapped(filled->get_store(), "row-inserted",
-                                     G_CALLBACK(+[](int* count) { ++*count; }), &inserted);
+        int emitted = 0;
+        if (c.heard) {
+            g_signal_connect_swapped(filled->get_store(), c.heard, G_CALLBACK(+[](int* count) { ++*count; }),
+                                     &emitted);
         }
         filled->set_root(root);
-        EXPECT_EQ(inserted, store_heard ? 10 : 0);
+        EXPECT_EQ(emitted, c.emitted);
         EXPECT_EQ(visible_rows(filled), (std::vector<std::string>{"sorted", "  apple", "  fig", "  pear", "plain",
                                                                   "  zeta", "  inner", "    a", "    b", "  alpha"}))
-            << store_heard;
+            << (c.heard ? c.heard : "nobody");
         filled->set_root(nullptr);
     }
     model->set_root(root);
