@@ -596,8 +596,12 @@ void Workspace::request_access_token(const ConnectionPtr& conn, TokenReady ready
             access_token_cancellable_.reset();
             sign_in_conn_.reset();
         }
-        if (ready)
-            ready(cancelled || error ? std::nullopt : token);
+        if (ready) {
+            if (cancelled || error)
+                ready(std::optional<std::string>());
+            else
+                ready(token);
+        }
         sign_in_finished_.emit();
     };
     if (access_token_provider()) {
@@ -605,7 +609,9 @@ void Workspace::request_access_token(const ConnectionPtr& conn, TokenReady ready
         return;
     }
     Glib::signal_idle().connect_once([done] {
-        done(std::nullopt, std::string("Microsoft Entra ID sign-in is not available in this build."));
+        const std::optional<std::string> no_token;
+        const std::optional<std::string> error("Microsoft Entra ID sign-in is not available in this build.");
+        done(no_token, error);
     });
 }
 
