@@ -1,4 +1,5 @@
 #include "application.hpp"
+#include "resource_bundle.hpp"
 
 #include "globals.hpp"
 #include "layouts/ssh_prompt_dialogs.hpp"
@@ -202,7 +203,6 @@ Application::Application(std::vector<std::string> args)
     // own; made now, that runs while the services load instead of holding up
     // the first window's text.
     pango_cairo_font_map_get_default();
-    start_services();
     std::string executable;
     GError* link_error = nullptr;
     if (gchar* target = g_file_read_link("/proc/self/exe", &link_error)) {
@@ -219,6 +219,10 @@ Application::~Application() = default;
 
 void Application::start_services()
 {
+    // The compiled-in resources register themselves on first use, and a use
+    // on another thread during that registration finds no bundle yet: make
+    // the first use here, before the loading thread reads shipped themes.
+    resource_bundle();
     const std::string home = Glib::get_home_dir();
     password_service_ = std::make_shared<Services::PasswordService>();
 
@@ -443,6 +447,10 @@ std::optional<std::string> Application::find_url_argument(const std::vector<std:
 
 void Application::on_startup()
 {
+    // Started here, not at construction: only the primary instance gets
+    // here, after the command line was read (--help ends the process from
+    // inside the option parser, which must not race a loading thread).
+    start_services();
     Gtk::Application::on_startup();
     auto screen = Gdk::Screen::get_default();
 
