@@ -1,13 +1,9 @@
 #include "drivers/greenplum_driver.hpp"
 
-#include "drivers/sql_check.hpp"
-#include "drivers/sql_database.hpp"
 #include "drivers/sql_helper_foreign_keys.hpp"
 #include "drivers/sql_helper_names.hpp"
-#include "drivers/sql_helper_quoting.hpp"
 #include "drivers/sql_helper_structure_order.hpp"
 #include "drivers/sql_precondition.hpp"
-#include "drivers/sql_query_param.hpp"
 #include "drivers/sql_result.hpp"
 #include "drivers/sql_schema.hpp"
 #include "models/connection_model.hpp"
@@ -32,9 +28,7 @@ PGStatementBuilder::Dialect greenplum_dialect()
 } // namespace
 
 GreenplumDriver::GreenplumDriver()
-    : pg_([this](const std::string& statement) { signal_query_executed().emit(statement); }),
-      sql_(pg_, greenplum_dialect()),
-      catalog_(pg_)
+    : PGFamilyDriver(greenplum_dialect())
 {
 }
 
@@ -48,78 +42,9 @@ void GreenplumDriver::init_connection(const Models::ConnectionParams& params)
     pg_.connect_and_describe(PGConnectSettings::from_params(params, ""), {" on", "(", ", "});
 }
 
-void GreenplumDriver::close()
-{
-    pg_.close();
-}
-
-SQLDriverStatus GreenplumDriver::get_status()
-{
-    return pg_.status();
-}
-
-std::string GreenplumDriver::get_message()
-{
-    return pg_.message();
-}
-
 std::string GreenplumDriver::get_server_info()
 {
     return pg_.version();
-}
-
-int32_t GreenplumDriver::get_version_number() const
-{
-    return PGCatalog::version_number(pg_.version());
-}
-
-SQLProtocol::ResultPtr GreenplumDriver::execute_query(const DriverPtr& driver, const std::string& query)
-{
-    return pg_.execute(driver, query, true);
-}
-
-void GreenplumDriver::execute_query_async(const DriverPtr& driver, const std::string& query, const ResultPtr& result)
-{
-    if (!result) {
-        OSTREL_PRECONDITION_FAILED("GreenplumDriver::execute_query_async", "result != NULL");
-        return;
-    }
-    pg_.execute_streamed(driver, query, result, true);
-}
-
-SQLProtocol::ResultPtr GreenplumDriver::execute_query_plain(const DriverPtr& driver, const std::string& query)
-{
-    return pg_.execute(driver, query, false);
-}
-
-SQLTransactionResult GreenplumDriver::begin_transaction(const DriverPtr& driver)
-{
-    return pg_.run_transaction_statement(driver, "BEGIN;");
-}
-
-SQLTransactionResult GreenplumDriver::abort_transaction(const DriverPtr& driver)
-{
-    return pg_.run_transaction_statement(driver, "ROLLBACK;");
-}
-
-SQLTransactionResult GreenplumDriver::commit_transaction(const DriverPtr& driver)
-{
-    return pg_.run_transaction_statement(driver, "COMMIT;");
-}
-
-std::string GreenplumDriver::literal(const std::optional<std::string>& value)
-{
-    return pg_.literal(value);
-}
-
-std::string GreenplumDriver::name_for_query(const ItemPtr& item)
-{
-    return PGStatementBuilder::name_for_query(item);
-}
-
-std::string GreenplumDriver::edited_name_for_query(const ItemPtr& item)
-{
-    return PGStatementBuilder::edited_name_for_query(item);
 }
 
 // ---- Users and tools: not offered -----------------------------------------------------------
@@ -185,33 +110,6 @@ SQLProtocol::ItemPtr GreenplumDriver::get_item(const DriverPtr& driver)
     root->loaded = true;
     return root;
 }
-
-std::vector<std::shared_ptr<SQLDatabase>> GreenplumDriver::get_databases(const DriverPtr& driver)
-{
-    return catalog_.databases(driver);
-}
-
-SQLProtocol::ResultPtr GreenplumDriver::create_database(const DriverPtr& driver, const std::string& name)
-{
-    return catalog_.create_database(driver, name);
-}
-
-SQLProtocol::ResultPtr GreenplumDriver::drop_database(const DriverPtr& driver, const std::string& name)
-{
-    return catalog_.drop_database(driver, name);
-}
-
-std::vector<std::shared_ptr<SQLSchema>> GreenplumDriver::get_schemas(const DriverPtr& driver)
-{
-    return catalog_.schemas(driver);
-}
-
-bool GreenplumDriver::is_system_schema(const std::string& name)
-{
-    return PGCatalog::is_system_schema(name);
-}
-
-void GreenplumDriver::change_schema(const DriverPtr&) {}
 
 void GreenplumDriver::load_children(const DriverPtr& driver, const ItemPtr& item)
 {
@@ -306,42 +204,6 @@ void GreenplumDriver::load_table_foreign_key(const ItemPtr& item)
         SQLHelper::foreign_keys_from_result(item, pg_.execute(item->driver.lock(), load_table_foreign_key_query(item), false));
 }
 
-std::string GreenplumDriver::fetch_rows_query(const DriverPtr&, const ItemPtr& item, const ParamPtr& param)
-{
-    if (!item || !param) {
-        OSTREL_PRECONDITION_FAILED("GreenplumDriver::fetch_rows_query", "item != NULL && param != NULL");
-        return {};
-    }
-    return PGCatalog::rows_query(item, param);
-}
-
-SQLProtocol::ResultPtr GreenplumDriver::fetch_rows(const DriverPtr& driver, const ItemPtr& item, const ParamPtr& param)
-{
-    if (!item || !param) {
-        OSTREL_PRECONDITION_FAILED("GreenplumDriver::fetch_rows", "item != NULL && param != NULL");
-        return nullptr;
-    }
-    return catalog_.fetch_rows(driver, item, fetch_rows_query(driver, item, param));
-}
-
-std::string GreenplumDriver::fetch_all_rows_query(const ItemPtr& item)
-{
-    if (!item) {
-        OSTREL_PRECONDITION_FAILED("GreenplumDriver::fetch_all_rows_query", "item != NULL");
-        return {};
-    }
-    return "SELECT * FROM " + name_for_query(item) + ";";
-}
-
-SQLProtocol::ResultPtr GreenplumDriver::count_rows(const DriverPtr& driver, const ItemPtr& item, const ParamPtr& param)
-{
-    if (!item || !param) {
-        OSTREL_PRECONDITION_FAILED("GreenplumDriver::count_rows", "item != NULL && param != NULL");
-        return nullptr;
-    }
-    return catalog_.count_rows(driver, item, param);
-}
-
 SQLProtocol::ResultPtr GreenplumDriver::fetch_structure(const DriverPtr& driver, const ItemPtr& item)
 {
     if (!item) {
@@ -414,30 +276,7 @@ SQLStatementList GreenplumDriver::fetch_definition(const ItemPtr& item)
     return catalog_.definition(item->driver.lock(), item);
 }
 
-SQLProtocol::ResultPtr GreenplumDriver::get_process_list(const DriverPtr& driver, const std::vector<std::string>&)
-{
-    if (!driver) {
-        OSTREL_PRECONDITION_FAILED("GreenplumDriver::get_process_list", "driver != NULL");
-        return nullptr;
-    }
-    return catalog_.process_list(driver, get_version_number());
-}
-
-void GreenplumDriver::kill_processes(const DriverPtr& driver, const SQLRowList& rows)
-{
-    if (!driver) {
-        OSTREL_PRECONDITION_FAILED("GreenplumDriver::kill_processes", "driver != NULL");
-        return;
-    }
-    catalog_.cancel(driver, rows);
-}
-
 // ---- Statements ----------------------------------------------------------------------------------
-
-std::vector<std::string> GreenplumDriver::get_operators()
-{
-    return PGStatementBuilder::get_operators();
-}
 
 std::string GreenplumDriver::get_condition(const std::shared_ptr<SQLColumn>&, const std::string& column,
                                            const std::string& op, const std::optional<std::string>& val)
@@ -449,132 +288,9 @@ std::string GreenplumDriver::get_condition(const std::shared_ptr<SQLColumn>&, co
     return sql_.get_condition(column, op, val);
 }
 
-SQLStatementList GreenplumDriver::get_drop_item_query(const ItemPtr& item)
-{
-    return sql_.get_drop_item_query(item);
-}
-
-SQLStatementList GreenplumDriver::get_truncate_item_query(const ItemPtr& item)
-{
-    return sql_.get_truncate_item_query(item);
-}
-
-SQLStatementList GreenplumDriver::get_clone_item_query(const ItemPtr& item)
-{
-    return sql_.get_clone_item_query(item);
-}
-
-SQLStatementList GreenplumDriver::get_update_data_query(const ItemPtr& item, const SQLRowList& rows)
-{
-    return sql_.get_update_data_query(item, rows);
-}
-
-SQLStatementList GreenplumDriver::get_insert_data_query(const ItemPtr& item, const SQLRowList& rows, bool include_schema)
-{
-    return sql_.get_insert_data_query(item, rows, include_schema);
-}
-
-std::vector<std::shared_ptr<SQLCheck>> GreenplumDriver::table_checks(const DriverPtr& driver, const ItemPtr& item)
-{
-    if (!item) {
-        OSTREL_PRECONDITION_FAILED("GreenplumDriver::table_checks", "item != NULL");
-        return {};
-    }
-    return catalog_.checks(driver, item);
-}
-
-std::string GreenplumDriver::alter_table_insert_check_query(const ItemPtr& item, const RowPtr& row)
-{
-    return sql_.alter_table_insert_check_query(item, row);
-}
-
-std::string GreenplumDriver::alter_table_delete_check_query(const ItemPtr& item, const RowPtr& row)
-{
-    return sql_.alter_table_delete_check_query(item, row);
-}
-
-std::string GreenplumDriver::table_triggers_query(const ItemPtr& item)
-{
-    return sql_.table_triggers_query(item);
-}
-
-SQLStatementList GreenplumDriver::alter_table_insert_trigger_query(const ItemPtr& item, const RowPtr& row)
-{
-    return sql_.alter_table_insert_trigger_query(item, row);
-}
-
-SQLStatementList GreenplumDriver::alter_table_update_trigger_query(const ItemPtr& item, const RowPtr& row)
-{
-    return sql_.alter_table_update_trigger_query(item, row);
-}
-
 SQLStatementList GreenplumDriver::get_alter_item_query(const ItemPtr& item)
 {
     return sql_.get_alter_item_query(*this, item, nullptr);
-}
-
-std::string GreenplumDriver::get_insert_foreign_key_query(const std::shared_ptr<SQLForeignKey>& foreign_key)
-{
-    return sql_.get_insert_foreign_key_query(foreign_key);
-}
-
-std::string GreenplumDriver::get_delete_foreign_key_query(const std::shared_ptr<SQLForeignKey>& foreign_key)
-{
-    return sql_.get_delete_foreign_key_query(foreign_key);
-}
-
-SQLStatementList GreenplumDriver::get_update_routine_query(const ItemPtr& item)
-{
-    return sql_.get_update_routine_query(item);
-}
-
-SQLStatementList GreenplumDriver::get_update_view_query(const ItemPtr& item)
-{
-    return sql_.get_update_view_query(item);
-}
-
-SQLStatementList GreenplumDriver::get_new_materialized_view_query(const ItemPtr& item)
-{
-    return sql_.get_new_materialized_view_query(item);
-}
-
-SQLStatementList GreenplumDriver::get_new_view_query(const ItemPtr& item)
-{
-    return sql_.get_new_view_query(item);
-}
-
-SQLStatementList GreenplumDriver::get_new_item_query(const ItemPtr& item)
-{
-    return sql_.get_new_item_query(item);
-}
-
-SQLProtocol::ItemPtr GreenplumDriver::get_new_item(const DriverPtr& driver, const std::string& schema,
-                                                   const std::string& name)
-{
-    return sql_.get_new_item(driver, schema, name, check_support() != SQL_CHECK_SUPPORT_UNSUPPORTED);
-}
-
-SQLProtocol::ItemPtr GreenplumDriver::get_new_view(const DriverPtr& driver, const std::string& schema,
-                                                   const std::string& name)
-{
-    return sql_.get_new_view(driver, schema, name);
-}
-
-SQLProtocol::ItemPtr GreenplumDriver::get_new_materialized_view(const DriverPtr& driver, const std::string& schema,
-                                                                const std::string& name)
-{
-    return sql_.get_new_materialized_view(driver, schema, name);
-}
-
-SQLProtocol::ItemPtr GreenplumDriver::get_new_function_or_procedure(const DriverPtr& driver, const std::string& schema,
-                                                                    const std::string& name)
-{
-    return sql_.get_new_function_or_procedure(driver, schema, name);
-}
-
-std::vector<std::string> GreenplumDriver::data_types()
-{
-    return PGStatementBuilder::data_types();
 }
 
 std::string GreenplumDriver::get_type_string(const std::string& type_name)

@@ -126,9 +126,7 @@ std::vector<std::string> tool_connection(const std::string& host, const std::str
 } // namespace
 
 PostgreSQLDriver::PostgreSQLDriver()
-    : pg_([this](const std::string& statement) { signal_query_executed().emit(statement); }),
-      sql_(pg_, PGStatementBuilder::Dialect{}),
-      catalog_(pg_)
+    : PGFamilyDriver(PGStatementBuilder::Dialect{})
 {
 }
 
@@ -146,24 +144,9 @@ void PostgreSQLDriver::open_conninfo(const std::string& conninfo)
     pg_.open_conninfo(conninfo);
 }
 
-void PostgreSQLDriver::close()
-{
-    pg_.close();
-}
-
-SQLDriverStatus PostgreSQLDriver::get_status()
-{
-    return pg_.status();
-}
-
 SQLDriverStatus PostgreSQLDriver::get_status_unlocked() const
 {
     return pg_.status_unlocked();
-}
-
-std::string PostgreSQLDriver::get_message()
-{
-    return pg_.message();
 }
 
 std::string PostgreSQLDriver::get_server_info()
@@ -174,53 +157,13 @@ std::string PostgreSQLDriver::get_server_info()
 
 // ---- Statements ------------------------------------------------------------------------
 
-SQLProtocol::ResultPtr PostgreSQLDriver::execute_query(const DriverPtr& driver, const std::string& query)
-{
-    return pg_.execute(driver, query, true);
-}
-
-void PostgreSQLDriver::execute_query_async(const DriverPtr& driver, const std::string& query,
-                                           const ResultPtr& result)
-{
-    if (!result) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::execute_query_async", "result != NULL");
-        return;
-    }
-    pg_.execute_streamed(driver, query, result, true);
-}
-
 std::optional<SQLProtocol::ResultList> PostgreSQLDriver::execute_multiple(const DriverPtr& driver,
                                                                           const std::vector<std::string>& queries)
 {
     return pg_.execute_multiple(driver, queries);
 }
 
-SQLProtocol::ResultPtr PostgreSQLDriver::execute_query_plain(const DriverPtr& driver, const std::string& query)
-{
-    return pg_.execute(driver, query, false);
-}
-
-SQLTransactionResult PostgreSQLDriver::begin_transaction(const DriverPtr& driver)
-{
-    return pg_.run_transaction_statement(driver, "BEGIN;");
-}
-
-SQLTransactionResult PostgreSQLDriver::abort_transaction(const DriverPtr& driver)
-{
-    return pg_.run_transaction_statement(driver, "ROLLBACK;");
-}
-
-SQLTransactionResult PostgreSQLDriver::commit_transaction(const DriverPtr& driver)
-{
-    return pg_.run_transaction_statement(driver, "COMMIT;");
-}
-
 // ---- Quoting ---------------------------------------------------------------------------
-
-std::string PostgreSQLDriver::literal(const std::optional<std::string>& value)
-{
-    return pg_.literal(value);
-}
 
 std::optional<std::string> PostgreSQLDriver::quote_literal(const std::string& value,
                                                            std::optional<SQLLiteralError>* error)
@@ -233,44 +176,11 @@ std::string PostgreSQLDriver::portable_literal(const std::string& value)
     return PGConnection::portable_literal(value);
 }
 
-std::string PostgreSQLDriver::name_for_query(const std::shared_ptr<SQLItem>& item)
-{
-    return PGStatementBuilder::name_for_query(item);
-}
-
-std::string PostgreSQLDriver::edited_name_for_query(const std::shared_ptr<SQLItem>& item)
-{
-    return PGStatementBuilder::edited_name_for_query(item);
-}
-
 // ---- Server version and processes -----------------------------------------------------
 
 int32_t PostgreSQLDriver::server_major_version() const
 {
     return sql_.server_major_version();
-}
-
-int32_t PostgreSQLDriver::get_version_number() const
-{
-    return PGCatalog::version_number(pg_.version());
-}
-
-SQLProtocol::ResultPtr PostgreSQLDriver::get_process_list(const DriverPtr& driver, const std::vector<std::string>&)
-{
-    if (!driver) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::get_process_list", "driver != NULL");
-        return nullptr;
-    }
-    return catalog_.process_list(driver, get_version_number());
-}
-
-void PostgreSQLDriver::kill_processes(const DriverPtr& driver, const SQLRowList& rows)
-{
-    if (!driver) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::kill_processes", "driver != NULL");
-        return;
-    }
-    catalog_.cancel(driver, rows);
 }
 
 // ---- Roles and privileges ---------------------------------------------------------------

@@ -2,10 +2,7 @@
 
 #include "drivers/sql_item.hpp"
 #include "drivers/sql_literal_error.hpp"
-#include "drivers/pg_catalog.hpp"
-#include "drivers/pg_connection.hpp"
-#include "drivers/pg_statements.hpp"
-#include "drivers/sql_protocol.hpp"
+#include "drivers/pg_family_driver.hpp"
 
 #include <memory>
 #include <mutex>
@@ -26,7 +23,7 @@ namespace Ostrel::Drivers {
 // quoting excepted, which only tries the connection lock) and change no
 // staged state. Names are written in double quotes with inner double quotes
 // doubled, an object as its quoted schema, ".", its quoted name.
-class PostgreSQLDriver : public SQLProtocol {
+class PostgreSQLDriver : public PGFamilyDriver {
 public:
     PostgreSQLDriver();
     // Ends the connection when one is still open.
@@ -42,63 +39,26 @@ public:
     // Connects with a complete libpq connection string and nothing else: no
     // version, TLS or type query runs.
     void open_conninfo(const std::string& conninfo);
-    void close() override;
-    SQLDriverStatus get_status() override;
     // get_status() for a caller that holds the connection lock already.
     SQLDriverStatus get_status_unlocked() const;
-    // libpq's latest error text of the connection; "Unknown error" when it
-    // has none; "Connection is closed" without a connection.
-    std::string get_message() override;
     // The version text, followed by "  :  " and the TLS protocol when the
     // connection uses TLS.
     std::string get_server_info() override;
 
     // ---- Statements -------------------------------------------------------------
 
-    // Runs the statement and binds a successful result to its table.
-    ResultPtr execute_query(const DriverPtr& driver, const std::string& query) override;
-    void execute_query_async(const DriverPtr& driver, const std::string& query,
-                             const ResultPtr& result) override;
     // One simple query; one result per statement up to the first failing one.
     std::optional<ResultList> execute_multiple(const DriverPtr& driver,
                                                const std::vector<std::string>& queries) override;
-    // Runs the statement without binding it to a table.
-    ResultPtr execute_query_plain(const DriverPtr& driver, const std::string& query);
-    SQLTransactionResult begin_transaction(const DriverPtr& driver) override;
-    SQLTransactionResult abort_transaction(const DriverPtr& driver) override;
-    SQLTransactionResult commit_transaction(const DriverPtr& driver) override;
 
     // ---- Quoting ------------------------------------------------------------
 
-    // `value` as an SQL literal; never fails. Absent gives NULL. A text
-    // without a backslash is quoted with SQLHelper::add_single_quote. A text
-    // with a backslash is escaped by libpq for the open connection and put
-    // between apostrophes; when that is not possible (the connection is
-    // closed, its lock is held by another thread, or libpq refuses the text)
-    // it is written as E'…' with every backslash and apostrophe doubled.
-    // The connection lock is only tried, never waited for.
-    std::string literal(const std::optional<std::string>& value);
     // The connection's own escaping in apostrophes, or why it failed
     // ("Connection is busy", "Connection is closed", libpq's message).
     std::optional<std::string> quote_literal(const std::string& value, std::optional<SQLLiteralError>* error);
     // Like literal() without ever touching the connection: a text with a
     // backslash is always written in the E'…' form.
     static std::string portable_literal(const std::string& value);
-    // The item's quoted schema and quoted (committed) name joined by ".".
-    static std::string name_for_query(const std::shared_ptr<SQLItem>& item);
-    // The same with the item's last name (a staged rename when there is one).
-    static std::string edited_name_for_query(const std::shared_ptr<SQLItem>& item);
-
-    // ---- Server version and processes ----------------------------------------
-
-    // The server's major version read from the version text: its second
-    // word (its last when it has fewer than three), the part before the
-    // first ".", its leading integer; 10 when there is none.
-    int32_t get_version_number() const;
-    // The active processes, newest statement first.
-    ResultPtr get_process_list(const DriverPtr& driver, const std::vector<std::string>& databases) override;
-    // Cancels the running statement of each row's "pid".
-    void kill_processes(const DriverPtr& driver, const SQLRowList& rows) override;
 
     // ---- Roles and privileges ---------------------------------------------------
 
@@ -119,15 +79,6 @@ public:
 
     // The connection's root with the function, sequence, type and table sections.
     ItemPtr get_item(const DriverPtr& driver) override;
-    std::vector<std::shared_ptr<SQLDatabase>> get_databases(const DriverPtr& driver) override;
-    ResultPtr create_database(const DriverPtr& driver, const std::string& name) override;
-    ResultPtr drop_database(const DriverPtr& driver, const std::string& name) override;
-    // Every schema but the "pg_" ones (pg_catalog excepted).
-    std::vector<std::shared_ptr<SQLSchema>> get_schemas(const DriverPtr& driver) override;
-    std::string default_schema() override { return "public"; }
-    // "information_schema" and names beginning with "pg_", in any case.
-    bool is_system_schema(const std::string& name) override;
-    void change_schema(const DriverPtr& driver) override;
     void load_children(const DriverPtr& driver, const ItemPtr& item) override;
     std::vector<ItemPtr> get_table_items_for_schema(const DriverPtr& driver, const std::string& schema) override;
     // The routine listing of `schema` for the server's version.
@@ -148,20 +99,10 @@ public:
     static std::string foreign_key_query(const std::string& oid_expression);
     void apply_table_foreign_key(const ItemPtr& item, const ResultPtr& result);
 
-    // ---- Rows ------------------------------------------------------------------------
-
-    ResultPtr fetch_rows(const DriverPtr& driver, const ItemPtr& item, const ParamPtr& param) override;
-    std::string fetch_rows_query(const DriverPtr& driver, const ItemPtr& item, const ParamPtr& param) override;
-    std::string fetch_all_rows_query(const ItemPtr& item) override;
-    // The exact count, or the planner's estimate when the caller accepts one,
-    // the setting allows it and it lies above the threshold.
-    ResultPtr count_rows(const DriverPtr& driver, const ItemPtr& item, const ParamPtr& param) override;
-
     // ---- Structure ---------------------------------------------------------------------
 
     ResultPtr fetch_structure(const DriverPtr& driver, const ItemPtr& item) override;
     ResultPtr fetch_index(const DriverPtr& driver, const ItemPtr& item) override;
-    std::vector<std::shared_ptr<SQLCheck>> table_checks(const DriverPtr& driver, const ItemPtr& item) override;
     SQLStatementList fetch_definition(const ItemPtr& item) override;
 
     // ---- Sequences -----------------------------------------------------------------------
@@ -204,7 +145,6 @@ public:
     std::string get_default_restore_options() override { return "--no-owner --no-privileges"; }
     std::vector<std::string> get_backup_options() override;
     std::vector<std::string> get_restore_options() override;
-    std::vector<SQLOtherOptions> get_other_options() override { return {}; }
     // The TLS part of a connection URI's query ("sslmode=..." and the rest).
     static std::string get_ssl_mode(const Models::ConnectionModel& conn);
     // The tool to run for a client version (its leading integer N): a
@@ -215,30 +155,14 @@ public:
 
     // ---- Capabilities -------------------------------------------------------
 
-    bool has_schema() override { return true; }
-    bool has_table_column() override { return true; }
-    bool can_create_function_or_procedure() override { return true; }
-    bool can_create_index() override { return true; }
-    bool has_index() override { return true; }
-    bool can_edit_foreign_keys() override { return true; }
-    bool can_create_view() override { return true; }
-    bool can_create_materialized_view() override { return true; }
-    bool has_process_list() override { return true; }
-    bool has_process_list_in_schema() override { return false; }
     bool has_user_management() override { return true; }
     bool support_limit_query_rows_returned() override { return true; }
-    bool support_reordering_columns() override { return false; }
     bool has_sequences() override { return true; }
     bool has_user_define() override { return true; }
-    bool has_trigger() override { return true; }
-    SQLCheckSupport check_support() override { return SQL_CHECK_SUPPORT_EDITABLE; }
     bool can_dump_and_restore() override { return true; }
 
     // ---- Filter conditions --------------------------------------------------
 
-    // "=", "<>", "<", ">", "<=", ">=", the membership, null, range and
-    // pattern operators, with "separator" entries between the groups.
-    std::vector<std::string> get_operators() override;
     // One WHERE condition on `column`; `col` is not used. An absent value is
     // written as NULL by the comparison operators.
     std::string get_condition(const std::shared_ptr<SQLColumn>& col, const std::string& column,
@@ -253,28 +177,8 @@ public:
     // columns, the item, and the referenced table of foreign-key columns.
     ResultPtr format_structure(const DriverPtr& driver, const ItemPtr& item,
                                const ResultPtr& result) override;
-    std::string table_triggers_query(const ItemPtr& item) override;
-    SQLStatementList alter_table_insert_trigger_query(const ItemPtr& item,
-                                                      const RowPtr& row) override;
-    // A changed trigger is dropped and created again; a deleted one dropped.
-    SQLStatementList alter_table_update_trigger_query(const ItemPtr& item,
-                                                      const RowPtr& row) override;
-    std::string alter_table_insert_check_query(const ItemPtr& item, const RowPtr& row) override;
-    std::string alter_table_delete_check_query(const ItemPtr& item, const RowPtr& row) override;
 
-    // ---- Row and item statements ----------------------------------------------
-
-    SQLStatementList get_drop_item_query(const ItemPtr& item) override;
-    // TRUNCATE of a table; no statement for other items.
-    SQLStatementList get_truncate_item_query(const ItemPtr& item) override;
-    // A copy of the table in its own schema, with or without its rows.
-    SQLStatementList get_clone_item_query(const ItemPtr& item) override;
-    // One UPDATE or DELETE per row not marked for insertion, in row order.
-    SQLStatementList get_update_data_query(const ItemPtr& item, const SQLRowList& rows) override;
-    // No statement for no rows, one INSERT otherwise (several rows in one
-    // multi-row INSERT). Names are always schema-qualified.
-    SQLStatementList get_insert_data_query(const ItemPtr& item, const SQLRowList& rows,
-                                           bool include_schema) override;
+    // ---- Row statements ----------------------------------------------------------
 
     // Rows of tables can be addressed by their physical identity (tableoid, ctid).
     static bool supports_row_ident(const std::shared_ptr<SQLItem>& item);
@@ -294,29 +198,11 @@ public:
     // The key-column comparisons on the stored values, joined by " AND ".
     std::string get_condition_row(const RowPtr& row, const SQLColumnList& keys);
 
-    // ---- Definitions and new objects --------------------------------------------
+    // ---- Types ------------------------------------------------------------------
 
-    SQLStatementList get_update_routine_query(const ItemPtr& item) override;
-    SQLStatementList get_update_view_query(const ItemPtr& item) override;
-    SQLStatementList get_new_materialized_view_query(const ItemPtr& item) override;
-    SQLStatementList get_new_view_query(const ItemPtr& item) override;
-    SQLStatementList get_new_item_query(const ItemPtr& item) override;
-
-    // A new table with one staged column "id" (serial) and the staged key ["id"].
-    ItemPtr get_new_item(const DriverPtr& driver, const std::string& schema,
-                         const std::string& name) override;
-    ItemPtr get_new_view(const DriverPtr& driver, const std::string& schema,
-                         const std::string& name) override;
-    ItemPtr get_new_materialized_view(const DriverPtr& driver, const std::string& schema,
-                                      const std::string& name) override;
-    ItemPtr get_new_function_or_procedure(const DriverPtr& driver, const std::string& schema,
-                                          const std::string& name) override;
-
-    std::vector<std::string> data_types() override;
     // "number" for int2, int4, int8, numeric, float4 and float8 (exact
     // spelling); any other name unchanged.
     std::string get_type_string(const std::string& type_name) override;
-    std::string default_data_type() override { return "text"; }
 
     // ---- Structure alteration ----------------------------------------------------
 
@@ -325,10 +211,6 @@ public:
     // item's rename last (everything before it names the item by its
     // committed name). Empty texts stay in the list.
     SQLStatementList get_alter_item_query(const ItemPtr& item) override;
-    std::string get_insert_foreign_key_query(
-        const std::shared_ptr<SQLForeignKey>& foreign_key) override;
-    std::string get_delete_foreign_key_query(
-        const std::shared_ptr<SQLForeignKey>& foreign_key) override;
 
     std::string get_drop_column_query(const ItemPtr& item, const RowPtr& row);
     std::string get_insert_column_query(const ItemPtr& item, const RowPtr& row);
@@ -353,14 +235,6 @@ public:
     // They name the item by its committed name.
     void append_sequence_alter_queries(SQLStatementList& queries, const ItemPtr& item);
     void append_user_type_alter_queries(SQLStatementList& queries, const ItemPtr& item);
-
-protected:
-    // The libpq connection, its lock and runners.
-    PGConnection pg_;
-    // The statements of filters and staged changes.
-    PGStatementBuilder sql_;
-    // The catalog reads shared with the other PostgreSQL-protocol drivers.
-    PGCatalog catalog_;
 };
 
 } // namespace Ostrel::Drivers

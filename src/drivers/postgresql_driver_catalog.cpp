@@ -103,33 +103,6 @@ SQLProtocol::ItemPtr PostgreSQLDriver::get_item(const DriverPtr& driver)
     return root;
 }
 
-std::vector<std::shared_ptr<SQLDatabase>> PostgreSQLDriver::get_databases(const DriverPtr& driver)
-{
-    return catalog_.databases(driver);
-}
-
-SQLProtocol::ResultPtr PostgreSQLDriver::create_database(const DriverPtr& driver, const std::string& name)
-{
-    return catalog_.create_database(driver, name);
-}
-
-SQLProtocol::ResultPtr PostgreSQLDriver::drop_database(const DriverPtr& driver, const std::string& name)
-{
-    return catalog_.drop_database(driver, name);
-}
-
-std::vector<std::shared_ptr<SQLSchema>> PostgreSQLDriver::get_schemas(const DriverPtr& driver)
-{
-    return catalog_.schemas(driver);
-}
-
-bool PostgreSQLDriver::is_system_schema(const std::string& name)
-{
-    return PGCatalog::is_system_schema(name);
-}
-
-void PostgreSQLDriver::change_schema(const DriverPtr&) {}
-
 void PostgreSQLDriver::load_children(const DriverPtr& driver, const ItemPtr& item)
 {
     if (!driver || !item) {
@@ -300,44 +273,6 @@ std::string PostgreSQLDriver::load_table_foreign_key_query(const ItemPtr& item)
 
 // ---- Rows -----------------------------------------------------------------------------------
 
-std::string PostgreSQLDriver::fetch_rows_query(const DriverPtr&, const ItemPtr& item, const ParamPtr& param)
-{
-    if (!item || !param) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::fetch_rows_query", "item != NULL && param != NULL");
-        return {};
-    }
-    return PGCatalog::rows_query(item, param);
-}
-
-SQLProtocol::ResultPtr PostgreSQLDriver::fetch_rows(const DriverPtr& driver, const ItemPtr& item,
-                                                    const ParamPtr& param)
-{
-    if (!item || !param) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::fetch_rows", "item != NULL && param != NULL");
-        return nullptr;
-    }
-    return catalog_.fetch_rows(driver, item, fetch_rows_query(driver, item, param));
-}
-
-std::string PostgreSQLDriver::fetch_all_rows_query(const ItemPtr& item)
-{
-    if (!item) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::fetch_all_rows_query", "item != NULL");
-        return {};
-    }
-    return "SELECT * FROM " + name_for_query(item) + ";";
-}
-
-SQLProtocol::ResultPtr PostgreSQLDriver::count_rows(const DriverPtr& driver, const ItemPtr& item,
-                                                    const ParamPtr& param)
-{
-    if (!item || !param) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::count_rows", "item != NULL && param != NULL");
-        return nullptr;
-    }
-    return catalog_.count_rows(driver, item, param);
-}
-
 // ---- Structure ---------------------------------------------------------------------------------
 
 SQLProtocol::ResultPtr PostgreSQLDriver::fetch_structure(const DriverPtr& driver, const ItemPtr& item)
@@ -367,15 +302,6 @@ SQLProtocol::ResultPtr PostgreSQLDriver::fetch_index(const DriverPtr& driver, co
         "pg_index i JOIN pg_class t ON t.oid=i.indrelid JOIN pg_class ix ON ix.oid=i.indexrelid JOIN "
         "pg_namespace n ON t.relnamespace=n.oid JOIN pg_am AS am ON ix.relam=am.oid WHERE t.relname=" +
             literal(item->name) + " AND n.nspname=" + literal(item->schema) + ";");
-}
-
-std::vector<std::shared_ptr<SQLCheck>> PostgreSQLDriver::table_checks(const DriverPtr& driver, const ItemPtr& item)
-{
-    if (!item) {
-        OSTREL_PRECONDITION_FAILED("PostgreSQLDriver::table_checks", "item != NULL");
-        return {};
-    }
-    return catalog_.checks(driver, item);
 }
 
 SQLStatementList PostgreSQLDriver::fetch_definition(const ItemPtr& item)

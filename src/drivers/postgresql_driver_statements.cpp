@@ -75,66 +75,10 @@ std::string PostgreSQLDriver::get_type_string(const std::string& type_name)
 
 // ---- Statements through the builder ------------------------------------------------
 
-std::vector<std::string> PostgreSQLDriver::get_operators()
-{
-    return PGStatementBuilder::get_operators();
-}
-
 std::string PostgreSQLDriver::get_condition(const std::shared_ptr<SQLColumn>&, const std::string& column,
                                             const std::string& op, const std::optional<std::string>& val)
 {
     return sql_.get_condition(column, op, val);
-}
-
-std::string PostgreSQLDriver::table_triggers_query(const ItemPtr& item)
-{
-    return sql_.table_triggers_query(item);
-}
-
-SQLStatementList PostgreSQLDriver::alter_table_insert_trigger_query(const ItemPtr& item, const RowPtr& row)
-{
-    return sql_.alter_table_insert_trigger_query(item, row);
-}
-
-SQLStatementList PostgreSQLDriver::alter_table_update_trigger_query(const ItemPtr& item, const RowPtr& row)
-{
-    return sql_.alter_table_update_trigger_query(item, row);
-}
-
-std::string PostgreSQLDriver::alter_table_insert_check_query(const ItemPtr& item, const RowPtr& row)
-{
-    return sql_.alter_table_insert_check_query(item, row);
-}
-
-std::string PostgreSQLDriver::alter_table_delete_check_query(const ItemPtr& item, const RowPtr& row)
-{
-    return sql_.alter_table_delete_check_query(item, row);
-}
-
-SQLStatementList PostgreSQLDriver::get_drop_item_query(const ItemPtr& item)
-{
-    return sql_.get_drop_item_query(item);
-}
-
-SQLStatementList PostgreSQLDriver::get_truncate_item_query(const ItemPtr& item)
-{
-    return sql_.get_truncate_item_query(item);
-}
-
-SQLStatementList PostgreSQLDriver::get_clone_item_query(const ItemPtr& item)
-{
-    return sql_.get_clone_item_query(item);
-}
-
-SQLStatementList PostgreSQLDriver::get_update_data_query(const ItemPtr& item, const SQLRowList& rows)
-{
-    return sql_.get_update_data_query(item, rows);
-}
-
-SQLStatementList PostgreSQLDriver::get_insert_data_query(const ItemPtr& item, const SQLRowList& rows,
-                                                         bool include_schema)
-{
-    return sql_.get_insert_data_query(item, rows, include_schema);
 }
 
 bool PostgreSQLDriver::supports_row_ident(const std::shared_ptr<SQLItem>& item)
@@ -178,77 +122,12 @@ std::string PostgreSQLDriver::get_condition_row(const RowPtr& row, const SQLColu
     return sql_.get_condition_row(row, keys);
 }
 
-SQLStatementList PostgreSQLDriver::get_update_routine_query(const ItemPtr& item)
-{
-    return sql_.get_update_routine_query(item);
-}
-
-SQLStatementList PostgreSQLDriver::get_update_view_query(const ItemPtr& item)
-{
-    return sql_.get_update_view_query(item);
-}
-
-SQLStatementList PostgreSQLDriver::get_new_materialized_view_query(const ItemPtr& item)
-{
-    return sql_.get_new_materialized_view_query(item);
-}
-
-SQLStatementList PostgreSQLDriver::get_new_view_query(const ItemPtr& item)
-{
-    return sql_.get_new_view_query(item);
-}
-
-SQLStatementList PostgreSQLDriver::get_new_item_query(const ItemPtr& item)
-{
-    return sql_.get_new_item_query(item);
-}
-
-SQLProtocol::ItemPtr PostgreSQLDriver::get_new_item(const DriverPtr& driver, const std::string& schema,
-                                                    const std::string& name)
-{
-    return sql_.get_new_item(driver, schema, name, check_support() != SQL_CHECK_SUPPORT_UNSUPPORTED);
-}
-
-SQLProtocol::ItemPtr PostgreSQLDriver::get_new_view(const DriverPtr& driver, const std::string& schema,
-                                                    const std::string& name)
-{
-    return sql_.get_new_view(driver, schema, name);
-}
-
-SQLProtocol::ItemPtr PostgreSQLDriver::get_new_materialized_view(const DriverPtr& driver, const std::string& schema,
-                                                                 const std::string& name)
-{
-    return sql_.get_new_materialized_view(driver, schema, name);
-}
-
-SQLProtocol::ItemPtr PostgreSQLDriver::get_new_function_or_procedure(const DriverPtr& driver,
-                                                                     const std::string& schema,
-                                                                     const std::string& name)
-{
-    return sql_.get_new_function_or_procedure(driver, schema, name);
-}
-
-std::vector<std::string> PostgreSQLDriver::data_types()
-{
-    return PGStatementBuilder::data_types();
-}
-
 SQLStatementList PostgreSQLDriver::get_alter_item_query(const ItemPtr& item)
 {
     return sql_.get_alter_item_query(*this, item, [this](SQLStatementList& queries, const ItemPtr& changed) {
         append_sequence_alter_queries(queries, changed);
         append_user_type_alter_queries(queries, changed);
     });
-}
-
-std::string PostgreSQLDriver::get_insert_foreign_key_query(const std::shared_ptr<SQLForeignKey>& foreign_key)
-{
-    return sql_.get_insert_foreign_key_query(foreign_key);
-}
-
-std::string PostgreSQLDriver::get_delete_foreign_key_query(const std::shared_ptr<SQLForeignKey>& foreign_key)
-{
-    return sql_.get_delete_foreign_key_query(foreign_key);
 }
 
 std::string PostgreSQLDriver::get_drop_column_query(const ItemPtr& item, const RowPtr& row)

@@ -23,10 +23,12 @@ namespace {
 
 using namespace Ostrel;
 
-// The driver with a version text of the test's choosing.
+// The driver with a version text of the test's choosing, and its statement
+// builder within reach.
 class GpDriver : public Drivers::GreenplumDriver {
 public:
     void set_version(const std::string& version) { pg_.set_version(version); }
+    Drivers::PGStatementBuilder& statements() { return sql_; }
 };
 
 std::shared_ptr<SQLItem> table(const std::string& name, std::vector<std::string> key = {})
