@@ -79,7 +79,11 @@ public:
     static SQLColumnList insert_columns(const SQLRow& row);
     std::string get_update_row(const ItemPtr& item, const RowPtr& row, const SQLColumnList& keys);
     std::string get_deletion_row(const ItemPtr& item, const RowPtr& row, const SQLColumnList& keys);
+    // The key-column comparisons on the stored values, joined by " AND ".
     std::string get_condition_row(const RowPtr& row, const SQLColumnList& keys);
+    // The WHERE condition that picks out the row: its key comparisons, or,
+    // for a table row marked for row identity, the one row among those
+    // matches that a LIMIT 1 subquery picks.
     std::string get_row_condition(const ItemPtr& item, const RowPtr& row, const SQLColumnList& keys);
     SQLStatementList get_update_data_query(const ItemPtr& item, const SQLRowList& rows);
     std::string get_insert_row(const ItemPtr& item, const RowPtr& row);

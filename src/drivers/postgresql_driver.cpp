@@ -144,11 +144,6 @@ void PostgreSQLDriver::open_conninfo(const std::string& conninfo)
     pg_.open_conninfo(conninfo);
 }
 
-SQLDriverStatus PostgreSQLDriver::get_status_unlocked() const
-{
-    return pg_.status_unlocked();
-}
-
 std::string PostgreSQLDriver::get_server_info()
 {
     const std::string tls = pg_.tls();

@@ -39,8 +39,6 @@ public:
     // Connects with a complete libpq connection string and nothing else: no
     // version, TLS or type query runs.
     void open_conninfo(const std::string& conninfo);
-    // get_status() for a caller that holds the connection lock already.
-    SQLDriverStatus get_status_unlocked() const;
     // The version text, followed by "  :  " and the TLS protocol when the
     // connection uses TLS.
     std::string get_server_info() override;
@@ -188,15 +186,6 @@ public:
                                               std::shared_ptr<SQLItem>* item);
 
     std::string get_update_row(const ItemPtr& item, const RowPtr& row, const SQLColumnList& keys);
-    std::string get_deletion_row(const ItemPtr& item, const RowPtr& row, const SQLColumnList& keys);
-    std::string get_insert_row(const ItemPtr& item, const RowPtr& row);
-    std::string get_insert_rows(const ItemPtr& item, const SQLRowList& rows);
-    // The WHERE condition that picks out the row: its key comparisons, or,
-    // for a table row marked for row identity, the one row among those
-    // matches that a LIMIT 1 subquery picks.
-    std::string get_row_condition(const ItemPtr& item, const RowPtr& row, const SQLColumnList& keys);
-    // The key-column comparisons on the stored values, joined by " AND ".
-    std::string get_condition_row(const RowPtr& row, const SQLColumnList& keys);
 
     // ---- Types ------------------------------------------------------------------
 
@@ -212,15 +201,11 @@ public:
     // committed name). Empty texts stay in the list.
     SQLStatementList get_alter_item_query(const ItemPtr& item) override;
 
-    std::string get_drop_column_query(const ItemPtr& item, const RowPtr& row);
     std::string get_insert_column_query(const ItemPtr& item, const RowPtr& row);
-    std::string get_set_column_type_query(const ItemPtr& item, const RowPtr& row);
-    std::string get_set_column_null_query(const ItemPtr& item, const RowPtr& row);
     // Empty for a row without a stored column name. Dropping the default
     // gives a statement without a closing semicolon.
     std::string alter_column_set_default_query(const ItemPtr& item, const RowPtr& row);
     std::string alter_column_set_comment_query(const ItemPtr& item, const RowPtr& row);
-    std::string get_rename_column_query(const ItemPtr& item, const RowPtr& row);
     std::string alter_item_primary(const ItemPtr& item);
     SQLStatementList alter_item_update_index(const ItemPtr& item, const RowPtr& row);
     SQLStatementList alter_item_insert_index(const ItemPtr& item, const RowPtr& row);

@@ -97,31 +97,6 @@ std::string PostgreSQLDriver::get_update_row(const ItemPtr& item, const RowPtr& 
     return sql_.get_update_row(item, row, keys);
 }
 
-std::string PostgreSQLDriver::get_deletion_row(const ItemPtr& item, const RowPtr& row, const SQLColumnList& keys)
-{
-    return sql_.get_deletion_row(item, row, keys);
-}
-
-std::string PostgreSQLDriver::get_insert_row(const ItemPtr& item, const RowPtr& row)
-{
-    return sql_.get_insert_row(item, row);
-}
-
-std::string PostgreSQLDriver::get_insert_rows(const ItemPtr& item, const SQLRowList& rows)
-{
-    return sql_.get_insert_rows(item, rows);
-}
-
-std::string PostgreSQLDriver::get_row_condition(const ItemPtr& item, const RowPtr& row, const SQLColumnList& keys)
-{
-    return sql_.get_row_condition(item, row, keys);
-}
-
-std::string PostgreSQLDriver::get_condition_row(const RowPtr& row, const SQLColumnList& keys)
-{
-    return sql_.get_condition_row(row, keys);
-}
-
 SQLStatementList PostgreSQLDriver::get_alter_item_query(const ItemPtr& item)
 {
     return sql_.get_alter_item_query(*this, item, [this](SQLStatementList& queries, const ItemPtr& changed) {
@@ -130,24 +105,9 @@ SQLStatementList PostgreSQLDriver::get_alter_item_query(const ItemPtr& item)
     });
 }
 
-std::string PostgreSQLDriver::get_drop_column_query(const ItemPtr& item, const RowPtr& row)
-{
-    return sql_.get_drop_column_query(item, row);
-}
-
 std::string PostgreSQLDriver::get_insert_column_query(const ItemPtr& item, const RowPtr& row)
 {
     return sql_.get_insert_column_query(item, row);
-}
-
-std::string PostgreSQLDriver::get_set_column_type_query(const ItemPtr& item, const RowPtr& row)
-{
-    return sql_.get_set_column_type_query(item, row);
-}
-
-std::string PostgreSQLDriver::get_set_column_null_query(const ItemPtr& item, const RowPtr& row)
-{
-    return sql_.get_set_column_null_query(item, row);
 }
 
 std::string PostgreSQLDriver::alter_column_set_default_query(const ItemPtr& item, const RowPtr& row)
@@ -158,11 +118,6 @@ std::string PostgreSQLDriver::alter_column_set_default_query(const ItemPtr& item
 std::string PostgreSQLDriver::alter_column_set_comment_query(const ItemPtr& item, const RowPtr& row)
 {
     return sql_.alter_column_set_comment_query(item, row);
-}
-
-std::string PostgreSQLDriver::get_rename_column_query(const ItemPtr& item, const RowPtr& row)
-{
-    return sql_.get_rename_column_query(item, row);
 }
 
 std::string PostgreSQLDriver::alter_item_primary(const ItemPtr& item)
