@@ -28,9 +28,10 @@ namespace {
 
 using SQLHelper::add_double_quote;
 
-std::string quote(const std::optional<std::string>& name)
+// A name in double quotes, for the shared CHECK and trigger writers.
+std::string quote_name(const std::string& name)
 {
-    return name ? add_double_quote(*name) : add_double_quote(std::nullopt);
+    return add_double_quote(name);
 }
 
 bool starts_with_any(const std::string& text, std::initializer_list<const char*> prefixes)
@@ -283,8 +284,7 @@ std::string PGStatementBuilder::alter_table_insert_check_query(const ItemPtr& it
     const std::string definition(Utils::trim_ascii(current(row, "definition")));
     if (!definition.empty() && !is_single_expression(definition))
         return "ALTER TABLE " + edited_name_for_query(item) + " ADD CHECK (" + literal(definition) + ");";
-    return SQLCheck::add_query(row, edited_name_for_query(item), "",
-                               [](const std::string& name) { return add_double_quote(name); });
+    return SQLCheck::add_query(row, edited_name_for_query(item), "", quote_name);
 }
 
 std::string PGStatementBuilder::alter_table_delete_check_query(const ItemPtr& item, const RowPtr& row)
@@ -294,8 +294,7 @@ std::string PGStatementBuilder::alter_table_delete_check_query(const ItemPtr& it
                                    "item != NULL && row != NULL");
         return {};
     }
-    return SQLCheck::drop_query(row, edited_name_for_query(item), "CONSTRAINT",
-                                [](const std::string& name) { return add_double_quote(name); });
+    return SQLCheck::drop_query(row, edited_name_for_query(item), "CONSTRAINT", quote_name);
 }
 
 std::string PGStatementBuilder::table_triggers_query(const ItemPtr& item)
@@ -318,8 +317,7 @@ SQLStatementList PGStatementBuilder::alter_table_insert_trigger_query(const Item
     }
     if (auto refused = unsound_trigger(*this, row, edited_name_for_query(item)))
         return {*refused};
-    return SQLTrigger::insert_queries(row, edited_name_for_query(item),
-                                      [](const std::string& name) { return add_double_quote(name); });
+    return SQLTrigger::insert_queries(row, edited_name_for_query(item), quote_name);
 }
 
 SQLStatementList PGStatementBuilder::alter_table_update_trigger_query(const ItemPtr& item, const RowPtr& row)
@@ -334,12 +332,10 @@ SQLStatementList PGStatementBuilder::alter_table_update_trigger_query(const Item
         = "DROP TRIGGER " + add_double_quote(row->raw_name("name").value_or("")) + " ON " + table + ";";
     if (auto refused = unsound_trigger(*this, row, table)) {
         if (row->will_delete || !row->raw_name("name"))
-            return SQLTrigger::update_queries(row, table, drop,
-                                              [](const std::string& name) { return add_double_quote(name); });
+            return SQLTrigger::update_queries(row, table, drop, quote_name);
         return {drop, *refused};
     }
-    return SQLTrigger::update_queries(row, table, drop,
-                                      [](const std::string& name) { return add_double_quote(name); });
+    return SQLTrigger::update_queries(row, table, drop, quote_name);
 }
 
 // ---- Rows -------------------------------------------------------------------------
@@ -760,7 +756,8 @@ SQLStatementList PGStatementBuilder::get_alter_item_query(SQLProtocol& driver, c
 
 std::string PGStatementBuilder::get_drop_column_query(const ItemPtr& item, const RowPtr& row)
 {
-    return "ALTER TABLE " + name_for_query(item) + " DROP COLUMN " + quote(row->raw_name("column_name")) + ";";
+    return "ALTER TABLE " + name_for_query(item) + " DROP COLUMN " + add_double_quote(row->raw_name("column_name"))
+        + ";";
 }
 
 namespace {
@@ -777,7 +774,7 @@ std::string PGStatementBuilder::get_insert_column_query(const ItemPtr& item, con
 {
     const std::string type = current(row, "data_type");
     std::string query = "ALTER TABLE " + name_for_query(item) + " ADD COLUMN "
-        + quote(row->last_raw_name("column_name")) + " " + data_type_text(type);
+        + add_double_quote(row->last_raw_name("column_name")) + " " + data_type_text(type);
     if (is_not_nullable(row))
         query += " NOT NULL";
     if (auto value = row->last_raw_name("column_default")) {
@@ -790,13 +787,13 @@ std::string PGStatementBuilder::get_insert_column_query(const ItemPtr& item, con
 
 std::string PGStatementBuilder::get_set_column_type_query(const ItemPtr& item, const RowPtr& row)
 {
-    return "ALTER TABLE " + name_for_query(item) + " ALTER COLUMN " + quote(row->raw_name("column_name"))
+    return "ALTER TABLE " + name_for_query(item) + " ALTER COLUMN " + add_double_quote(row->raw_name("column_name"))
         + " SET DATA TYPE " + data_type_text(current(row, "data_type")) + ";";
 }
 
 std::string PGStatementBuilder::get_set_column_null_query(const ItemPtr& item, const RowPtr& row)
 {
-    return "ALTER TABLE " + name_for_query(item) + " ALTER COLUMN " + quote(row->raw_name("column_name"))
+    return "ALTER TABLE " + name_for_query(item) + " ALTER COLUMN " + add_double_quote(row->raw_name("column_name"))
         + (is_not_nullable(row) ? " SET NOT NULL" : " DROP NOT NULL") + ";";
 }
 
@@ -832,8 +829,8 @@ std::string PGStatementBuilder::alter_column_set_comment_query(const ItemPtr& it
 
 std::string PGStatementBuilder::get_rename_column_query(const ItemPtr& item, const RowPtr& row)
 {
-    return "ALTER TABLE " + name_for_query(item) + " RENAME COLUMN " + quote(row->raw_name("column_name"))
-        + " TO " + quote(row->last_raw_name("column_name")) + ";";
+    return "ALTER TABLE " + name_for_query(item) + " RENAME COLUMN " + add_double_quote(row->raw_name("column_name"))
+        + " TO " + add_double_quote(row->last_raw_name("column_name")) + ";";
 }
 
 std::string PGStatementBuilder::alter_item_primary(const ItemPtr& item)
