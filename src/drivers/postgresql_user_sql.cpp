@@ -7,6 +7,7 @@
 #include "utils.hpp"
 
 #include <algorithm>
+#include <set>
 
 namespace Ostrel::Drivers {
 
@@ -79,10 +80,11 @@ void PostgreSQLUserSQL::append_privilege_queries(SQLStatementList& queries,
                                                  const std::shared_ptr<Models::SQLUser>& user)
 {
     const std::string role = stripped(user->name->edited_value);
+    // The nodes in the order of their keys.
     std::set<std::string> keys;
     for (const auto& entry : user->db_edited)
         keys.insert(entry.first);
-    for (const auto& key : sorted_keys(keys)) {
+    for (const auto& key : keys) {
         const auto node = Models::PGPrivilegeNode::from_key(key);
         if (!node)
             continue;
@@ -134,18 +136,8 @@ std::vector<std::string> PostgreSQLUserSQL::privilege_diff(const std::vector<std
     for (const auto& entry : *left)
         if (!privilege_list_contains(right, entry))
             out.push_back(entry);
-    return sort_string_array(std::move(out));
-}
-
-std::vector<std::string> PostgreSQLUserSQL::sorted_keys(const std::set<std::string>& keys)
-{
-    return {keys.begin(), keys.end()};
-}
-
-std::vector<std::string> PostgreSQLUserSQL::sort_string_array(std::vector<std::string> list)
-{
-    std::sort(list.begin(), list.end());
-    return list;
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 } // namespace Ostrel::Drivers

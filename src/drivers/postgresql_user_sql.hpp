@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -41,8 +40,6 @@ public:
     static std::vector<std::string> privilege_diff(const std::vector<std::string>* left,
                                                    const std::vector<std::string>* right);
     static bool privilege_list_contains(const std::vector<std::string>* list, const std::string& name);
-    static std::vector<std::string> sorted_keys(const std::set<std::string>& keys);
-    static std::vector<std::string> sort_string_array(std::vector<std::string> list);
     // In double quotes, inner double quotes doubled.
     static std::string quote_identifier(const std::string& name);
 };
