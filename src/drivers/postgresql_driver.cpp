@@ -1,5 +1,5 @@
-// The PostgreSQL driver's connection, statements, quoting, server version,
-// process list and dump tool commands.
+// The PostgreSQL driver's connection, its several-statement runner, quoting,
+// server version, roles and dump tool commands.
 
 #include "drivers/postgresql_driver.hpp"
 
@@ -171,7 +171,7 @@ std::string PostgreSQLDriver::portable_literal(const std::string& value)
     return PGConnection::portable_literal(value);
 }
 
-// ---- Server version and processes -----------------------------------------------------
+// ---- Server version ----------------------------------------------------------------------
 
 int32_t PostgreSQLDriver::server_major_version() const
 {

@@ -1,6 +1,5 @@
 // What the PostgreSQL driver reads from the catalog: the tree, item
-// metadata, pages of rows and counts, structure, definitions, sequences and
-// user-defined types.
+// metadata, structure, definitions, sequences and user-defined types.
 
 #include "drivers/postgresql_driver.hpp"
 
@@ -270,8 +269,6 @@ std::string PostgreSQLDriver::load_table_foreign_key_query(const ItemPtr& item)
     }
     return foreign_key_query(literal(item->oid));
 }
-
-// ---- Rows -----------------------------------------------------------------------------------
 
 // ---- Structure ---------------------------------------------------------------------------------
 
