@@ -124,6 +124,8 @@ public:
     std::string get_insert_column_query(const ItemPtr& item, const RowPtr& row);
     std::string get_set_column_type_query(const ItemPtr& item, const RowPtr& row);
     std::string get_set_column_null_query(const ItemPtr& item, const RowPtr& row);
+    // Empty for a row without a stored column name. Dropping the default
+    // gives a statement without a closing semicolon.
     std::string alter_column_set_default_query(const ItemPtr& item, const RowPtr& row);
     std::string alter_column_set_comment_query(const ItemPtr& item, const RowPtr& row);
     std::string get_rename_column_query(const ItemPtr& item, const RowPtr& row);

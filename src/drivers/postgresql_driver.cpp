@@ -171,13 +171,6 @@ std::string PostgreSQLDriver::portable_literal(const std::string& value)
     return PGConnection::portable_literal(value);
 }
 
-// ---- Server version ----------------------------------------------------------------------
-
-int32_t PostgreSQLDriver::server_major_version() const
-{
-    return sql_.server_major_version();
-}
-
 // ---- Roles and privileges ---------------------------------------------------------------
 
 SQLProtocol::ResultPtr PostgreSQLDriver::get_users(const DriverPtr& driver)

@@ -185,8 +185,6 @@ public:
     std::shared_ptr<SQLRow> row_for_statement(const SQLItemList& items, const std::string& statement,
                                               std::shared_ptr<SQLItem>* item);
 
-    std::string get_update_row(const ItemPtr& item, const RowPtr& row, const SQLColumnList& keys);
-
     // ---- Types ------------------------------------------------------------------
 
     // "number" for int2, int4, int8, numeric, float4 and float8 (exact
@@ -200,20 +198,6 @@ public:
     // item's rename last (everything before it names the item by its
     // committed name). Empty texts stay in the list.
     SQLStatementList get_alter_item_query(const ItemPtr& item) override;
-
-    std::string get_insert_column_query(const ItemPtr& item, const RowPtr& row);
-    // Empty for a row without a stored column name. Dropping the default
-    // gives a statement without a closing semicolon.
-    std::string alter_column_set_default_query(const ItemPtr& item, const RowPtr& row);
-    std::string alter_column_set_comment_query(const ItemPtr& item, const RowPtr& row);
-    std::string alter_item_primary(const ItemPtr& item);
-    SQLStatementList alter_item_update_index(const ItemPtr& item, const RowPtr& row);
-    SQLStatementList alter_item_insert_index(const ItemPtr& item, const RowPtr& row);
-    std::string alter_item_name(const ItemPtr& item);
-
-    // The major version as the structure statements read it: the last word
-    // of the version text, before its first "." (10 when unknown).
-    int32_t server_major_version() const;
 
     // Appenders of the sequence and user-defined type statements of an item,
     // called by get_alter_item_query between the foreign keys and the rename.

@@ -92,52 +92,12 @@ std::shared_ptr<SQLRow> PostgreSQLDriver::row_for_statement(const SQLItemList& i
     return sql_.row_for_statement(items, statement, item);
 }
 
-std::string PostgreSQLDriver::get_update_row(const ItemPtr& item, const RowPtr& row, const SQLColumnList& keys)
-{
-    return sql_.get_update_row(item, row, keys);
-}
-
 SQLStatementList PostgreSQLDriver::get_alter_item_query(const ItemPtr& item)
 {
     return sql_.get_alter_item_query(*this, item, [this](SQLStatementList& queries, const ItemPtr& changed) {
         append_sequence_alter_queries(queries, changed);
         append_user_type_alter_queries(queries, changed);
     });
-}
-
-std::string PostgreSQLDriver::get_insert_column_query(const ItemPtr& item, const RowPtr& row)
-{
-    return sql_.get_insert_column_query(item, row);
-}
-
-std::string PostgreSQLDriver::alter_column_set_default_query(const ItemPtr& item, const RowPtr& row)
-{
-    return sql_.alter_column_set_default_query(item, row);
-}
-
-std::string PostgreSQLDriver::alter_column_set_comment_query(const ItemPtr& item, const RowPtr& row)
-{
-    return sql_.alter_column_set_comment_query(item, row);
-}
-
-std::string PostgreSQLDriver::alter_item_primary(const ItemPtr& item)
-{
-    return sql_.alter_item_primary(item);
-}
-
-SQLStatementList PostgreSQLDriver::alter_item_update_index(const ItemPtr& item, const RowPtr& row)
-{
-    return sql_.alter_item_update_index(item, row);
-}
-
-SQLStatementList PostgreSQLDriver::alter_item_insert_index(const ItemPtr& item, const RowPtr& row)
-{
-    return sql_.alter_item_insert_index(item, row);
-}
-
-std::string PostgreSQLDriver::alter_item_name(const ItemPtr& item)
-{
-    return sql_.alter_item_name(item);
 }
 
 } // namespace Ostrel::Drivers

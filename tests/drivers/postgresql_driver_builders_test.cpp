@@ -218,21 +218,21 @@ TEST(PostgreSQLStatementsFromTypedText, NoCellOrFilterTextBecomesExtraSQL)
     auto score = staged(structure, {{"data_type", "numeric"}});
     score->set_data("column_name", "score");
     score->update_name("column_default", evil);
-    EXPECT_EQ(d.alter_column_set_default_query(existing, score),
+    EXPECT_EQ(d.statements().alter_column_set_default_query(existing, score),
               "ALTER TABLE \"s\".\"t\" ALTER COLUMN \"score\" SET DEFAULT '0); DROP TABLE s.t; --';");
     score->update_name("column_default", "-1.5");
-    EXPECT_EQ(d.alter_column_set_default_query(existing, score),
+    EXPECT_EQ(d.statements().alter_column_set_default_query(existing, score),
               "ALTER TABLE \"s\".\"t\" ALTER COLUMN \"score\" SET DEFAULT -1.5;");
     auto added = staged(structure, {{"column_name", "e"}, {"data_type", "int4"}, {"column_default", evil}});
-    EXPECT_EQ(d.get_insert_column_query(existing, added),
+    EXPECT_EQ(d.statements().get_insert_column_query(existing, added),
               "ALTER TABLE \"s\".\"t\" ADD COLUMN \"e\" int4 DEFAULT '0); DROP TABLE s.t; --';");
 
     auto index_columns = columns({"index_name", "index_algorithm", "is_unique", "column_name", "condition"});
     auto index = staged(index_columns, {{"column_name", "a"}, {"condition", "a > 0; DROP TABLE s.t"}});
-    EXPECT_EQ(d.alter_item_insert_index(existing, index).at(0),
+    EXPECT_EQ(d.statements().alter_item_insert_index(existing, index).at(0),
               "CREATE INDEX \"t_a_idx\" ON \"s\".\"t\" USING BTREE (\"a\") WHERE 'a > 0; DROP TABLE s.t';");
     index->update_name("condition", "a > 0");
-    EXPECT_EQ(d.alter_item_insert_index(existing, index).at(0),
+    EXPECT_EQ(d.statements().alter_item_insert_index(existing, index).at(0),
               "CREATE INDEX \"t_a_idx\" ON \"s\".\"t\" USING BTREE (\"a\") WHERE a > 0;");
 
     auto checks = columns({"check_name", "definition"});

@@ -212,7 +212,7 @@ TEST(PostgreSQLDriverRows, WrittenValues)
         else
             row->update(c.column, c.value);
         const std::string name = (*cols)[static_cast<size_t>(c.column)]->name;
-        EXPECT_EQ(d.get_update_row(t, row, {(*cols)[0]}),
+        EXPECT_EQ(d.statements().get_update_row(t, row, {(*cols)[0]}),
                   "UPDATE \"public\".\"t\" SET \"" + name + "\" = " + c.update_value + " WHERE \"id\" = 1;")
             << c.value.value_or("(null)");
 
@@ -333,7 +333,7 @@ TEST(PostgreSQLDriverNewObjects, NewTableItemAndItsCreateStatement)
                   "data_type"),
               "int");
     d.set_version("unreadable");
-    EXPECT_EQ(d.server_major_version(), 10);
+    EXPECT_EQ(d.statements().server_major_version(), 10);
 }
 
 TEST(PostgreSQLDriverNewObjects, NewTableColumnDefaults)
@@ -533,7 +533,7 @@ TEST(PostgreSQLDriverAlter, NewColumns)
         row->update_name("data_type", c.type);
         row->update_name("is_nullable", c.nullable);
         row->update_name("column_default", c.value);
-        EXPECT_EQ(d.get_insert_column_query(t, row), "ALTER TABLE \"s\".\"t\" ADD COLUMN \"c\" " + c.tail + ";");
+        EXPECT_EQ(d.statements().get_insert_column_query(t, row), "ALTER TABLE \"s\".\"t\" ADD COLUMN \"c\" " + c.tail + ";");
     }
 }
 
@@ -582,14 +582,14 @@ TEST(PostgreSQLDriverAlter, DefaultClauses)
     for (const auto& c : cases) {
         auto row = named_row(structure_names, {"1", "c", c.type, "YES", "old", std::nullopt});
         row->update_name("column_default", c.value);
-        EXPECT_EQ(d.alter_column_set_default_query(t, row), "ALTER TABLE \"s\".\"t\" ALTER COLUMN \"c\" " + c.clause);
+        EXPECT_EQ(d.statements().alter_column_set_default_query(t, row), "ALTER TABLE \"s\".\"t\" ALTER COLUMN \"c\" " + c.clause);
     }
     auto nameless = named_row(structure_names, {"1", std::nullopt, "int4", "YES", "1", std::nullopt});
-    EXPECT_EQ(d.alter_column_set_default_query(t, nameless), "");
-    EXPECT_EQ(d.alter_column_set_comment_query(t, nameless), "");
+    EXPECT_EQ(d.statements().alter_column_set_default_query(t, nameless), "");
+    EXPECT_EQ(d.statements().alter_column_set_comment_query(t, nameless), "");
     auto cleared = named_row(structure_names, {"1", "c", "int4", "YES", "1", "old"});
     cleared->update_name("comment", std::nullopt);
-    EXPECT_EQ(d.alter_column_set_comment_query(t, cleared), "COMMENT ON COLUMN \"s\".\"t\".\"c\" IS '';");
+    EXPECT_EQ(d.statements().alter_column_set_comment_query(t, cleared), "COMMENT ON COLUMN \"s\".\"t\".\"c\" IS '';");
 }
 
 TEST(PostgreSQLDriverAlter, PrimaryKey)
@@ -600,10 +600,10 @@ TEST(PostgreSQLDriverAlter, PrimaryKey)
     EXPECT_EQ(d.get_alter_item_query(t),
               Statements{"ALTER TABLE \"s\".\"t\" DROP CONSTRAINT \"t_pkey\", ADD PRIMARY KEY (\"a\", \"b\");"});
     t->primary->update({});
-    EXPECT_EQ(d.alter_item_primary(t), "ALTER TABLE \"s\".\"t\" DROP CONSTRAINT \"t_pkey\";");
+    EXPECT_EQ(d.statements().alter_item_primary(t), "ALTER TABLE \"s\".\"t\" DROP CONSTRAINT \"t_pkey\";");
     auto keyless = table("k", {}, "s");
     keyless->primary->update({"id"});
-    EXPECT_EQ(d.alter_item_primary(keyless), "ALTER TABLE \"s\".\"k\" ADD PRIMARY KEY (\"id\");");
+    EXPECT_EQ(d.statements().alter_item_primary(keyless), "ALTER TABLE \"s\".\"k\" ADD PRIMARY KEY (\"id\");");
 }
 
 const std::vector<std::string> index_names = {"index_name", "index_algorithm", "is_unique", "column_name",
@@ -619,16 +619,16 @@ TEST(PostgreSQLDriverAlter, Indexes)
     };
 
     auto unchanged = loaded();
-    EXPECT_EQ(d.alter_item_update_index(t, unchanged), Statements{""});
+    EXPECT_EQ(d.statements().alter_item_update_index(t, unchanged), Statements{""});
     auto comment_only = loaded();
     comment_only->update_name("comment", "it's");
-    EXPECT_EQ(d.alter_item_update_index(t, comment_only), Statements{"COMMENT ON INDEX \"s\".\"ix\" IS 'it''s';"});
+    EXPECT_EQ(d.statements().alter_item_update_index(t, comment_only), Statements{"COMMENT ON INDEX \"s\".\"ix\" IS 'it''s';"});
 
     auto renamed = loaded();
     renamed->update_name("index_name", "ix2");
     renamed->update_name("comment", std::nullopt);
     renamed->fields.get(5)->is_modified = true;
-    EXPECT_EQ(d.alter_item_update_index(t, renamed),
+    EXPECT_EQ(d.statements().alter_item_update_index(t, renamed),
               (Statements{"ALTER INDEX \"s\".\"ix\" RENAME TO \"ix2\";", "COMMENT ON INDEX \"s\".\"ix2\" IS NULL;"}));
 
     auto rebuilt = loaded();
@@ -637,30 +637,30 @@ TEST(PostgreSQLDriverAlter, Indexes)
     rebuilt->update_name("is_unique", "true");
     rebuilt->update_name("condition", "a > 0");
     rebuilt->update_name("comment", "c");
-    EXPECT_EQ(d.alter_item_update_index(t, rebuilt),
+    EXPECT_EQ(d.statements().alter_item_update_index(t, rebuilt),
               (Statements{"DROP INDEX \"s\".\"ix\";",
                           "CREATE UNIQUE INDEX \"ix3\" ON \"s\".\"orders\" USING BTREE (\"a\", \"B\", \" c\") WHERE a > 0;",
                           "COMMENT ON INDEX \"s\".\"ix3\" IS 'c';"}));
 
     auto removed = loaded();
     removed->will_delete = true;
-    EXPECT_EQ(d.alter_item_update_index(t, removed), Statements{"DROP INDEX \"s\".\"ix\";"});
-    EXPECT_TRUE(d.alter_item_update_index(t, named_row(index_names, {std::nullopt, "BTREE", "f", "a", "", ""})).empty());
+    EXPECT_EQ(d.statements().alter_item_update_index(t, removed), Statements{"DROP INDEX \"s\".\"ix\";"});
+    EXPECT_TRUE(d.statements().alter_item_update_index(t, named_row(index_names, {std::nullopt, "BTREE", "f", "a", "", ""})).empty());
 
     auto fresh = SQLRow::create_empty_row(T::make_columns(index_names));
     fresh->update_name("column_name", "a,b");
-    EXPECT_EQ(d.alter_item_insert_index(t, fresh),
+    EXPECT_EQ(d.statements().alter_item_insert_index(t, fresh),
               Statements{"CREATE INDEX \"orders_a_b_idx\" ON \"s\".\"orders\" USING BTREE (\"a\", \"b\");"});
     fresh->update_name("index_algorithm", "HASH");
     fresh->update_name("index_name", "h");
     fresh->update_name("condition", "a IS NOT NULL");
-    EXPECT_EQ(d.alter_item_insert_index(t, fresh),
+    EXPECT_EQ(d.statements().alter_item_insert_index(t, fresh),
               Statements{"CREATE INDEX \"h\" ON \"s\".\"orders\" USING HASH (\"a\", \"b\") WHERE a IS NOT NULL;"});
 
     d.set_version("PostgreSQL 8.4.22");
-    EXPECT_EQ(d.alter_item_insert_index(t, fresh),
+    EXPECT_EQ(d.statements().alter_item_insert_index(t, fresh),
               Statements{"ALTER TABLE \"s\".\"orders\" ADD CONSTRAINT \"h\" UNIQUE (\"a\", \"b\") WHERE a IS NOT NULL;"});
-    EXPECT_EQ(d.alter_item_update_index(t, removed), Statements{"ALTER TABLE \"s\".\"orders\" DROP CONSTRAINT \"ix\";"});
+    EXPECT_EQ(d.statements().alter_item_update_index(t, removed), Statements{"ALTER TABLE \"s\".\"orders\" DROP CONSTRAINT \"ix\";"});
 }
 
 TEST(PostgreSQLDriverAlter, ForeignKeys)
@@ -687,7 +687,7 @@ TEST(PostgreSQLDriverAlter, RenameOfEveryKind)
     EXPECT_EQ(d.get_alter_item_query(view), Statements{"ALTER MATERIALIZED VIEW \"s\".\"v\" RENAME TO \"w\";"});
     auto sequence = T::make_item("q", SQL_ITEM_TYPE_SEQUENCE, false, "s");
     sequence->update_name("q2");
-    EXPECT_EQ(d.alter_item_name(sequence), "ALTER SEQUENCE \"s\".\"q\" RENAME TO \"q2\";");
+    EXPECT_EQ(d.statements().alter_item_name(sequence), "ALTER SEQUENCE \"s\".\"q\" RENAME TO \"q2\";");
 }
 
 } // namespace

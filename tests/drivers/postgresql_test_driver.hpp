@@ -38,10 +38,11 @@ inline std::optional<Models::ConnectionParams> pg_test_params(const std::string&
     return params;
 }
 
-// The real PostgreSQL driver with two conveniences for tests: the version
-// text the statement builders read can be set without a server, and a
-// connection can be opened from a connection string with the type names
-// loaded (as the connect of a saved connection loads them).
+// The real PostgreSQL driver with conveniences for tests: the version text
+// the statement builders read can be set without a server, a connection can
+// be opened from a connection string with the type names loaded (as the
+// connect of a saved connection loads them), and the statement builder is
+// within reach.
 class PostgreSQLTestDriver : public Drivers::PostgreSQLDriver {
 public:
     // Opens a connection with `conninfo`; false (with the reason in error())
@@ -58,6 +59,8 @@ public:
     // The server version text the driver reads its major version from.
     void set_version(const std::string& version) { pg_.set_version(version); }
     std::recursive_mutex& lock() { return pg_.lock(); }
+    // The builder behind the driver's statements, for its single pieces.
+    Drivers::PGStatementBuilder& statements() { return sql_; }
     PGconn* handle() { return pg_.handle(); }
 
     // Runs `sql` without binding its result.
