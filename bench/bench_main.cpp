@@ -48,6 +48,16 @@ bool add_summary_line(SummaryLine line)
     return true;
 }
 
+bool add_case_summary_line(std::string case_name, std::function<std::string()> line)
+{
+    return add_summary_line([case_name = std::move(case_name), line = std::move(line)](
+                                const CaseTimes& ours, const CaseTimes&) -> std::optional<std::string> {
+        if (ours.find(case_name) == ours.end())
+            return std::nullopt;
+        return line();
+    });
+}
+
 PeakGrowth::PeakGrowth()
 {
     std::ofstream("/proc/self/clear_refs") << "5";

@@ -1,6 +1,8 @@
 // Services of the shared benchmark main (bench_main.cpp).
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -21,6 +23,25 @@ using SummaryLine = std::function<std::optional<std::string>(const CaseTimes& ou
 // the final "ratio:" line, which always stays last. Meant for static
 // initialisers: `static const bool registered = OstrelBench::add_summary_line(...)`.
 bool add_summary_line(SummaryLine line);
+
+// Registers a summary line made by `line` that is printed when the case
+// "ours/<case_name>" ran.
+bool add_case_summary_line(std::string case_name, std::function<std::string()> line);
+
+// Times one call of `fetch` per iteration; handing what it returns back to
+// the allocator is left out of the time (a peer's process exits without
+// freeing its memory).
+template <class Fetch>
+void time_fetch(benchmark::State& state, Fetch fetch)
+{
+    for (auto _ : state) {
+        auto result = fetch();
+        benchmark::DoNotOptimize(result);
+        state.PauseTiming();
+        result.reset();
+        state.ResumeTiming();
+    }
+}
 
 // How far this process's peak resident memory rises above its resident
 // memory at the moment the object is made: making it resets the kernel's

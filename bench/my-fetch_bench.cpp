@@ -194,15 +194,7 @@ const Memory& memory()
 void ours_fetch(benchmark::State& state)
 {
     memory();
-    for (auto _ : state) {
-        auto result = fetch_all();
-        benchmark::DoNotOptimize(result);
-        // Handing the result back to the allocator is not part of the fetch
-        // (the client's process exits without freeing its memory).
-        state.PauseTiming();
-        result.reset();
-        state.ResumeTiming();
-    }
+    OstrelBench::time_fetch(state, fetch_all);
 }
 
 void peer_client(benchmark::State& state)
@@ -214,18 +206,14 @@ void peer_client(benchmark::State& state)
     }
 }
 
-const bool memory_registered = OstrelBench::add_summary_line(
-    [](const OstrelBench::CaseTimes& ours, const OstrelBench::CaseTimes&) -> std::optional<std::string> {
-        if (ours.find("select_all_1m_rows_7_columns") == ours.end())
-            return std::nullopt;
-        const Memory& m = memory();
-        char line[200];
-        std::snprintf(line, sizeof line,
-                      "memory: peak RSS growth %.1f MB against the client's peak RSS %.1f MB (%.2fx); %.1f MB of "
-                      "row text",
-                      m.ours / 1e6, m.client / 1e6, m.ours / m.client, m.text / 1e6);
-        return std::string(line);
-    });
+const bool memory_registered = OstrelBench::add_case_summary_line("select_all_1m_rows_7_columns", [] {
+    const Memory& m = memory();
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "memory: peak RSS growth %.1f MB against the client's peak RSS %.1f MB (%.2fx); %.1f MB of row text",
+                  m.ours / 1e6, m.client / 1e6, m.ours / m.client, m.text / 1e6);
+    return std::string(line);
+});
 
 } // namespace
 

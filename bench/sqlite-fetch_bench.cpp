@@ -84,8 +84,6 @@ Workload& workload()
     return built;
 }
 
-std::shared_ptr<SQLResult> fetch_all();
-
 // Peak resident growth of one complete result and the size of its text,
 // measured once on a fresh heap before any case runs.
 struct Memory {
@@ -126,15 +124,7 @@ const Memory& memory()
 void ours_fetch(benchmark::State& state)
 {
     memory();
-    for (auto _ : state) {
-        auto result = fetch_all();
-        benchmark::DoNotOptimize(result);
-        // Handing the result back to the allocator is not part of the fetch
-        // (the peer's process exits without freeing its memory).
-        state.PauseTiming();
-        result.reset();
-        state.ResumeTiming();
-    }
+    OstrelBench::time_fetch(state, fetch_all);
 }
 
 void peer_cli(benchmark::State& state)
@@ -155,19 +145,13 @@ void peer_cli(benchmark::State& state)
     }
 }
 
-const bool memory_registered = OstrelBench::add_summary_line(
-    [](const OstrelBench::CaseTimes& ours, const OstrelBench::CaseTimes&) -> std::optional<std::string> {
-        if (ours.find("select_all_1m_rows_7_columns") == ours.end())
-            return std::nullopt;
-        const Memory& m = memory();
-        const double growth = m.growth;
-        const double text = m.text;
-        char line[160];
-        std::snprintf(line, sizeof line,
-                      "memory: peak RSS growth %.1f MB for %.1f MB of row text (%.2fx)",
-                      growth / 1e6, text / 1e6, growth / text);
-        return std::string(line);
-    });
+const bool memory_registered = OstrelBench::add_case_summary_line("select_all_1m_rows_7_columns", [] {
+    const Memory& m = memory();
+    char line[160];
+    std::snprintf(line, sizeof line, "memory: peak RSS growth %.1f MB for %.1f MB of row text (%.2fx)",
+                  m.growth / 1e6, m.text / 1e6, m.growth / m.text);
+    return std::string(line);
+});
 
 } // namespace
 

@@ -16,11 +16,6 @@ namespace Ostrel::Drivers {
 
 namespace {
 
-bool is_socket_path(const std::string& host)
-{
-    return host.size() >= 5 && host.front() == '/' && host.compare(host.size() - 5, 5, ".sock") == 0;
-}
-
 // Options of MySQL's tools that MariaDB's tools refuse as unknown.
 bool is_mysql_only_option(const std::string& argument)
 {

@@ -41,12 +41,6 @@ bool init_library()
     return initialised;
 }
 
-bool is_socket_path(const std::optional<std::string>& host)
-{
-    return host && !host->empty() && host->front() == '/' && host->size() >= 5 &&
-           host->compare(host->size() - 5, 5, ".sock") == 0;
-}
-
 void run_and_discard(MYSQL* handle, const char* statement)
 {
     if (mysql_real_query(handle, statement, std::strlen(statement)) != 0)
@@ -73,6 +67,16 @@ bool peer_certificate_names(MYSQL* handle, const std::string& name)
     return matched == 1;
 }
 
+// Reads and drops the result sets still waiting on the connection, which
+// would otherwise block its next command.
+void discard_pending_results(MYSQL* handle)
+{
+    while (mysql_more_results(handle) && mysql_next_result(handle) == 0) {
+        if (MYSQL_RES* res = mysql_use_result(handle))
+            mysql_free_result(res);
+    }
+}
+
 std::string duration_since(int64_t start)
 {
     return SQLHelper::get_pretty_timer(g_get_real_time() - start);
@@ -81,6 +85,11 @@ std::string duration_since(int64_t start)
 } // namespace
 
 MySQLFamilyDriver::MySQLFamilyDriver(MySQLStatements::Flavor flavor) : flavor_(flavor) {}
+
+bool MySQLFamilyDriver::is_socket_path(const std::string& host)
+{
+    return host.size() >= 5 && host.front() == '/' && host.compare(host.size() - 5, 5, ".sock") == 0;
+}
 
 MySQLFamilyDriver::~MySQLFamilyDriver()
 {
@@ -113,7 +122,7 @@ void MySQLFamilyDriver::init_connection(const Models::ConnectionParams& params)
     const std::string password = params.pass.value_or("");
     const std::string user = get_or_default_string(params.user, "root");
     const std::string database = params.name.value_or("");
-    const bool socket = is_socket_path(host);
+    const bool socket = host && is_socket_path(*host);
 
     const auto tls = MySQLTlsOptions::plan(
         params.ssl_mode, params.ssl_key_path_1, params.ssl_key_path_2, params.ssl_key_path_3,
@@ -425,13 +434,8 @@ void MySQLFamilyDriver::exchange(const DriverPtr& driver, const std::string& que
                 message = mysql_error(connection_);
             }
         }
-        if (errcode != 0) {
-            // Leave the connection ready for the next command.
-            while (mysql_more_results(connection_) && mysql_next_result(connection_) == 0) {
-                if (MYSQL_RES* res = mysql_use_result(connection_))
-                    mysql_free_result(res);
-            }
-        }
+        if (errcode != 0)
+            discard_pending_results(connection_);
         result->duration = duration_since(start);
         result->query = query;
         result->message = message;
@@ -512,11 +516,7 @@ std::optional<SQLProtocol::ResultList> MySQLFamilyDriver::execute_multiple(const
             break;
         }
     }
-    // Whatever is left unread would block the next command.
-    while (mysql_more_results(connection_) && mysql_next_result(connection_) == 0) {
-        if (MYSQL_RES* res = mysql_use_result(connection_))
-            mysql_free_result(res);
-    }
+    discard_pending_results(connection_);
     const std::string duration = duration_since(start);
     for (auto& result : results)
         result->duration = duration;

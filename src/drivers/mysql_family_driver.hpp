@@ -226,6 +226,9 @@ protected:
     MySQLStatements::Dialect dialect() const;
     // Sets the server's version text (what a connection reports).
     void set_version(std::string version);
+    // Whether a host names a Unix socket: a path beginning with "/" and
+    // ending in ".sock".
+    static bool is_socket_path(const std::string& host);
 
     // The pieces of the reading operations.
     std::string table_indexes_query(const ItemPtr& item);

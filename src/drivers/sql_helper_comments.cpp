@@ -3,8 +3,7 @@
 #include "drivers/clickhouse_driver.hpp"
 #include "drivers/cockroach_driver.hpp"
 #include "drivers/greenplum_driver.hpp"
-#include "drivers/mariadb_driver.hpp"
-#include "drivers/mysql_driver.hpp"
+#include "drivers/mysql_family_driver.hpp"
 #include "drivers/postgresql_driver.hpp"
 #include "drivers/redshift_driver.hpp"
 #include "drivers/sql_helper_quoting.hpp"
@@ -23,7 +22,7 @@ bool is(const SQLProtocol& connection)
 
 bool is_mysql_family(const SQLProtocol& connection)
 {
-    return is<Drivers::MySQLDriver>(connection) || is<Drivers::MariaDBDriver>(connection);
+    return is<Drivers::MySQLFamilyDriver>(connection);
 }
 
 // The drivers that write COMMENT ON, other than PostgreSQL itself.

@@ -1,8 +1,7 @@
 #include "drivers/sql_helper_new_tables.hpp"
 
 #include "drivers/clickhouse_driver.hpp"
-#include "drivers/mariadb_driver.hpp"
-#include "drivers/mysql_driver.hpp"
+#include "drivers/mysql_family_driver.hpp"
 #include "drivers/sql_check.hpp"
 #include "drivers/sql_precondition.hpp"
 #include "drivers/sql_primary.hpp"
@@ -53,10 +52,8 @@ SQLStatementList new_row_insert_queries(SQLProtocol& connection, const std::shar
         OSTREL_PRECONDITION_FAILED("SQLHelper::new_row_insert_queries", "item != NULL");
         return {};
     }
-    if (auto* mysql = dynamic_cast<Drivers::MySQLDriver*>(&connection))
+    if (auto* mysql = dynamic_cast<Drivers::MySQLFamilyDriver*>(&connection))
         return mysql->get_grid_insert_queries(item, item->will_insert_rows, true);
-    if (auto* mariadb = dynamic_cast<Drivers::MariaDBDriver*>(&connection))
-        return mariadb->get_grid_insert_queries(item, item->will_insert_rows, true);
     if (dynamic_cast<Drivers::ClickhouseDriver*>(&connection)) {
         // One call for all rows; a row added and removed again is never sent.
         SQLRowList rows;
