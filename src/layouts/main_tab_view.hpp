@@ -26,6 +26,7 @@ class FilterModel;
 namespace Ostrel::Layouts {
 
 class ConsoleView;
+class ItemTab;
 class MainTabHeader;
 class QueryView;
 class RightSidebarContainer;
@@ -230,7 +231,7 @@ public:
 
 private:
     // A new table or view tab for the item (null for other kinds).
-    Gtk::Widget* make_item_page(const ItemPtr& item, bool strong);
+    ItemTab* make_item_page(const ItemPtr& item, bool strong);
     // A new table or view tab for the item, placed by the preview rule or
     // appended, its first page shown after the current event.
     void place_new_item_page(const ItemPtr& item, bool in_new_tab);

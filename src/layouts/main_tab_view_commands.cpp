@@ -9,7 +9,6 @@
 #include "layouts/name_input_dialog.hpp"
 #include "layouts/query_view.hpp"
 #include "layouts/table_view.hpp"
-#include "layouts/view_view.hpp"
 #include "layouts/workspace.hpp"
 #include "services/ui/action_service.hpp"
 #include "window.hpp"
@@ -48,19 +47,15 @@ void MainTabView::show_search()
 void MainTabView::show_current_table_data()
 {
     Gtk::Widget* page = get_current_page();
-    if (auto* table = dynamic_cast<TableView*>(page))
-        table->show_data();
-    else if (auto* view = dynamic_cast<ViewView*>(page))
-        view->show_data();
+    if (auto* tab = dynamic_cast<ItemTab*>(page))
+        tab->show_data();
 }
 
 void MainTabView::show_current_table_structure()
 {
     Gtk::Widget* page = get_current_page();
-    if (auto* table = dynamic_cast<TableView*>(page))
-        table->show_structure();
-    else if (auto* view = dynamic_cast<ViewView*>(page))
-        view->show_structure();
+    if (auto* tab = dynamic_cast<ItemTab*>(page))
+        tab->show_structure();
 }
 
 void MainTabView::close_current_tab()
@@ -209,8 +204,7 @@ void MainTabView::rename_tab(Gtk::Notebook& nb, Gtk::Widget& page, MainTabHeader
 {
     if (nb.page_num(page) < 0)
         return;
-    const bool renames =
-        dynamic_cast<TableView*>(&page) || dynamic_cast<ViewView*>(&page) || dynamic_cast<QueryView*>(&page);
+    const bool renames = dynamic_cast<ItemTab*>(&page) || dynamic_cast<QueryView*>(&page);
     auto* dialog = new NameInputDialog(&workspace_.get_window(), "Rename", "", false);
     dialog->update_input(header.get_title());
     Gtk::Notebook* target = &nb;

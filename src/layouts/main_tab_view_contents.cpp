@@ -12,7 +12,6 @@
 #include "layouts/query_view.hpp"
 #include "layouts/right_sidebar_container.hpp"
 #include "layouts/table_view.hpp"
-#include "layouts/view_view.hpp"
 #include "layouts/workspace.hpp"
 #include "logger.hpp"
 #include "models/driver_model.hpp"
@@ -49,11 +48,8 @@ MainTabHeader* header_of(Gtk::Notebook& nb, Gtk::Widget& page)
 
 MainTabView::ItemPtr MainTabView::get_item_for_page(Gtk::Widget* page)
 {
-    if (auto* table = dynamic_cast<TableView*>(page))
-        return table->get_item();
-    if (auto* view = dynamic_cast<ViewView*>(page))
-        return view->get_item();
-    return nullptr;
+    auto* tab = dynamic_cast<ItemTab*>(page);
+    return tab ? tab->get_item() : nullptr;
 }
 
 MainTabView::FilePtr MainTabView::get_file_at_page_for_notebook(Gtk::Notebook& nb, int page_num) const
@@ -148,21 +144,17 @@ void MainTabView::reload_tabs_for_notebook(Gtk::Notebook& nb)
             query->reload_data(true);
             continue;
         }
-        auto current = get_item_for_page(page);
-        if (!dynamic_cast<TableView*>(page) && !dynamic_cast<ViewView*>(page))
+        auto* tab = dynamic_cast<ItemTab*>(page);
+        if (!tab)
             continue;
+        auto current = tab->get_item();
         auto found = facade && current ? facade->find_item(current) : nullptr;
         if (!found) {
             to_close.insert(to_close.begin(), i);
             continue;
         }
-        if (auto* table = dynamic_cast<TableView*>(page)) {
-            table->set_item(found);
-            table->reload_item();
-        } else if (auto* view = dynamic_cast<ViewView*>(page)) {
-            view->set_item(found);
-            view->reload_item();
-        }
+        tab->set_item(found);
+        tab->reload_item();
     }
     for (int index : to_close)
         remove_page(nb, index);
@@ -190,10 +182,8 @@ void MainTabView::update_tabs()
     for (Gtk::Notebook* nb : notebooks_) {
         for (int i = 0; i < nb->get_n_pages(); ++i) {
             Gtk::Widget* page = nb->get_nth_page(i);
-            if (auto* table = dynamic_cast<TableView*>(page))
-                table->reload_data_structure();
-            else if (auto* view = dynamic_cast<ViewView*>(page))
-                view->reload_data_structure();
+            if (auto* tab = dynamic_cast<ItemTab*>(page))
+                tab->reload_data_structure();
             else if (auto* query = dynamic_cast<QueryView*>(page))
                 query->reload_data(false);
         }
@@ -205,10 +195,8 @@ void MainTabView::update_selected_rows(SQLRowType type)
     if (!focused_notebook_)
         return;
     Gtk::Widget* page = get_current_page();
-    if (auto* table = dynamic_cast<TableView*>(page))
-        table->update_selected_rows(type);
-    else if (auto* view = dynamic_cast<ViewView*>(page))
-        view->data_view->update_selected_rows();
+    if (auto* tab = dynamic_cast<ItemTab*>(page))
+        tab->update_selected_rows(type);
     else if (auto* query = dynamic_cast<QueryView*>(page))
         query->update_selected_rows();
 }

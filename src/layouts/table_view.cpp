@@ -293,11 +293,6 @@ void TableView::reload_data_structure()
     check_view->reload_data();
 }
 
-void TableView::set_focus_state(bool is_focused)
-{
-    data_view->set_focus_state(is_focused);
-}
-
 void TableView::update_selected_rows(SQLRowType type)
 {
     switch (type) {

@@ -50,11 +50,6 @@ void ViewView::show_ddl()
         show_page_once("ddl_view", *ddl_view, ddl_loaded_);
 }
 
-void ViewView::show_filter()
-{
-    data_view->show_advanced_filter();
-}
-
 void ViewView::reload_item()
 {
     if (!item)
@@ -71,11 +66,6 @@ void ViewView::reload_data_structure()
     data_view->reload_data();
     structure_view->reload_data();
     ddl_view->reload_data();
-}
-
-void ViewView::set_focus_state(bool is_focused)
-{
-    data_view->set_focus_state(is_focused);
 }
 
 } // namespace Ostrel::Layouts
