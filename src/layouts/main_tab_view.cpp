@@ -219,8 +219,7 @@ void MainTabView::on_page_removed(Gtk::Notebook& nb, Gtk::Widget& page)
             if (!target->get_parent())
                 return;
             update_tab_strip_visibility(*target);
-            const bool listed = std::find(notebooks_.begin(), notebooks_.end(), target) != notebooks_.end();
-            if (target != notebook && listed && target->get_n_pages() == 0)
+            if (target != notebook && has_notebook(target) && target->get_n_pages() == 0)
                 close_split(*target);
         },
         *this, nb));

@@ -276,19 +276,6 @@ void MainTabView::confirm_unsaved_query_at(const std::vector<Gtk::Notebook*>& pa
         done();
 }
 
-QueryView* MainTabView::show_first_unsaved_query()
-{
-    for (Gtk::Notebook* nb : notebooks_) {
-        for (int i = 0; i < nb->get_n_pages(); ++i) {
-            if (is_unsaved_query(nb->get_nth_page(i))) {
-                nb->set_current_page(i);
-                return dynamic_cast<QueryView*>(nb->get_nth_page(i));
-            }
-        }
-    }
-    return nullptr;
-}
-
 int MainTabView::tabs_count() const
 {
     int count = 0;
@@ -330,7 +317,7 @@ void MainTabView::insert_and_run_query(const std::string& code)
     query->append_and_run(code);
 }
 
-void MainTabView::next_tab()
+void MainTabView::select_relative_tab(int offset)
 {
     if (!focused_notebook_ || focused_notebook_->get_n_pages() < 2)
         return;
@@ -338,22 +325,7 @@ void MainTabView::next_tab()
     auto* state = get_notebook_state(*focused_notebook_);
     if (state)
         state->mode = OSTREL_LAYOUTS_MAIN_TAB_VIEW_TAB_NAV_MODE_FOLLOW;
-    focused_notebook_->set_current_page((focused_notebook_->get_current_page() + 1) % n);
-    if (state) {
-        state->mode = OSTREL_LAYOUTS_MAIN_TAB_VIEW_TAB_NAV_MODE_RECORD;
-        state->sync();
-    }
-}
-
-void MainTabView::previous_tab()
-{
-    if (!focused_notebook_ || focused_notebook_->get_n_pages() < 2)
-        return;
-    const int n = focused_notebook_->get_n_pages();
-    auto* state = get_notebook_state(*focused_notebook_);
-    if (state)
-        state->mode = OSTREL_LAYOUTS_MAIN_TAB_VIEW_TAB_NAV_MODE_FOLLOW;
-    focused_notebook_->set_current_page((n + focused_notebook_->get_current_page() - 1) % n);
+    focused_notebook_->set_current_page(((focused_notebook_->get_current_page() + offset) % n + n) % n);
     if (state) {
         state->mode = OSTREL_LAYOUTS_MAIN_TAB_VIEW_TAB_NAV_MODE_RECORD;
         state->sync();

@@ -60,11 +60,7 @@ MainTabView::FilePtr MainTabView::get_file_at_page_for_notebook(Gtk::Notebook& n
 
 int MainTabView::open_in_new_tab(Gtk::Widget& tab, Gtk::Widget& tab_label)
 {
-    Gtk::Notebook* nb = get_target_notebook();
-    const int index = nb->append_page(tab, tab_label);
-    if (auto* item = dynamic_cast<MainTabItem*>(&tab))
-        item->set_page(index);
-    return index;
+    return get_target_notebook()->append_page(tab, tab_label);
 }
 
 int MainTabView::open_tab(Gtk::Widget& tab, Gtk::Widget& tab_label)
@@ -83,15 +79,9 @@ int MainTabView::open_tab(Gtk::Widget& tab, Gtk::Widget& tab_label)
         if (state)
             state->mode = mode;
         nb->insert_page(tab, tab_label, i);
-        const int index = nb->page_num(tab);
-        if (auto* item = dynamic_cast<MainTabItem*>(&tab))
-            item->set_page(index);
-        return index;
+        return nb->page_num(tab);
     }
-    const int index = nb->append_page(tab, tab_label);
-    if (auto* item = dynamic_cast<MainTabItem*>(&tab))
-        item->set_page(index);
-    return index;
+    return open_in_new_tab(tab, tab_label);
 }
 
 void MainTabView::remove_page(Gtk::Notebook& nb, int page_num)
