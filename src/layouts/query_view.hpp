@@ -95,7 +95,6 @@ public:
 
     ResultTabView& get_result_tab_view() { return *result_tab_view_; }
     Gtk::TextView& get_editor() { return editor_; }
-    Gtk::Button& get_run_button() { return run_button_; }
     bool is_running() const { return is_running_; }
     bool is_loading_file() const { return is_loading_file_; }
     // After every run, once its last result tab was added.

@@ -88,7 +88,6 @@ void TableDataView::fetch()
     if (!facade)
         return;
     const unsigned serial = ++fetch_serial_;
-    ++load_count_;
     counter_.set_text("Loading rows...");
     auto param = SQLQueryParam::create();
     condition_.clear();

@@ -68,8 +68,6 @@ public:
     Gtk::Box& get_filter_bar() { return filter_bar_; }
     // The condition of the rows shown, "" without a filter.
     const std::string& get_condition() const { return condition_; }
-    // How many times rows were fetched.
-    int get_load_count() const { return load_count_; }
 
     sigc::signal<void(bool)>& signal_filter_state_changed() { return filter_state_changed_; }
 
@@ -89,7 +87,6 @@ private:
     std::string condition_;
     bool filter_shown_ = false;
     int effective_width_ = 0;
-    int load_count_ = 0;
     unsigned fetch_serial_ = 0;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
     sigc::signal<void(bool)> filter_state_changed_;
