@@ -433,7 +433,7 @@ QueryView* MainTabView::import_file(const FilePtr& file)
     auto* header = Gtk::manage(new MainTabHeader(*query, *nb, "SQL Query"));
     const int index = open_tab(*query, *header);
     finish_page(*nb, *query, index, "SQL Query");
-    query->set_text(Services::ConnectionDataFiles::load_file(file->get_path()), file->get_path());
+    query->set_text(Services::ConnectionDataFiles::load_file(file->get_path()));
     return query;
 }
 
