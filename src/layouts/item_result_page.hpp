@@ -15,8 +15,6 @@ class DataView;
 
 namespace Ostrel::Layouts {
 
-class TableView;
-class ViewView;
 class Workspace;
 
 // A page of a table or view tab that shows what the connection says of the
@@ -31,8 +29,6 @@ public:
     ItemResultPage(Workspace& workspace, Kind kind);
     ~ItemResultPage() override { life_.reset(); }
 
-    TableView* table_view = nullptr;
-    ViewView* view_view = nullptr;
     ItemPtr item;
 
     Kind get_kind() const { return kind_; }

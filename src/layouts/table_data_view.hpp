@@ -19,8 +19,6 @@ class DataView;
 
 namespace Ostrel::Layouts {
 
-class TableView;
-class ViewView;
 class Workspace;
 
 // The data page of a table or view tab: the first rows of its item in a
@@ -34,8 +32,6 @@ public:
     explicit TableDataView(Workspace& workspace);
     ~TableDataView() override { life_.reset(); }
 
-    TableView* table_view = nullptr;
-    ViewView* view_view = nullptr;
     ItemPtr item;
 
     // Loads the item's first rows (with the initial filter, once).
@@ -52,8 +48,8 @@ public:
     void hide_advanced_filter();
     // Shows the filter line, applies the filter and loads again.
     void add_and_apply_filter(const FilterPtr& filter);
-    // The filter of the next load of `target`.
-    void set_initial_filter(const ItemPtr& target, const FilterPtr& filter);
+    // The filter of the next load.
+    void set_initial_filter(const FilterPtr& filter);
     void rename_sort_column(const std::string&, const std::string&) {}
     bool focus_document_search() { return false; }
     void set_focus_state(bool is_focused);

@@ -6,11 +6,8 @@ namespace Ostrel::Layouts {
 
 ViewView::ViewView(Workspace& workspace, bool is_strong) : ItemTab(workspace, is_strong)
 {
-    data_view->view_view = this;
     structure_view = Gtk::manage(new ItemResultPage(workspace, ItemResultPage::STRUCTURE));
-    structure_view->view_view = this;
     ddl_view = Gtk::manage(new ItemResultPage(workspace, ItemResultPage::DDL));
-    ddl_view->view_view = this;
     add(*data_view, "data_view");
     add(*structure_view, "structure_view");
     add(*ddl_view, "ddl_view");
