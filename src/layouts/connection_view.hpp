@@ -34,7 +34,6 @@ public:
     // Opens the listed connection at `index` in the workspace.
     void open_at(int index);
 
-    Gtk::SearchEntry& get_search_entry() { return search_; }
     Gtk::ListBox& get_list() { return list_; }
     sigc::signal<void(ConnectionPtr)>& signal_selection_changed() { return selection_changed_; }
 

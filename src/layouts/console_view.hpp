@@ -45,7 +45,6 @@ public:
     Gtk::Label& get_placeholder_label() { return placeholder_label_; }
     Gtk::Frame& get_frame() { return frame_; }
     Gtk::Button& get_clear_button() { return *clear_button_; }
-    Gtk::ScrolledWindow& get_scroll() { return scroll_; }
 
     // One log entry: "--" timestamp, the trimmed statement and two empty lines.
     static std::string format_entry(const std::string& timestamp, const std::string& query);

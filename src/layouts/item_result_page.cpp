@@ -38,7 +38,6 @@ void ItemResultPage::load_item(const ItemPtr& target)
     auto facade = item ? item->driver.lock() : nullptr;
     if (!facade)
         return;
-    ++load_count_;
     const unsigned serial = ++serial_;
     if (kind_ == DDL) {
         facade->fetch_item_definition(item, while_alive(life_, [this, serial](const std::vector<std::string>& statements) {

@@ -15,8 +15,6 @@ class DataView;
 
 namespace Ostrel::Layouts {
 
-class TableView;
-class ViewView;
 class Workspace;
 
 // A page of a table or view tab that shows what the connection says of the
@@ -31,8 +29,6 @@ public:
     ItemResultPage(Workspace& workspace, Kind kind);
     ~ItemResultPage() override { life_.reset(); }
 
-    TableView* table_view = nullptr;
-    ViewView* view_view = nullptr;
     ItemPtr item;
 
     Kind get_kind() const { return kind_; }
@@ -48,11 +44,9 @@ public:
     // A new column row for the structure; counted until editing exists.
     void add_new_column() { ++new_column_requests_; }
     int get_new_column_requests() const { return new_column_requests_; }
-    int get_load_count() const { return load_count_; }
 
     PageSwitchBar& get_switcher() { return switcher_; }
     Partials::DataView& get_grid() { return *grid_; }
-    Gtk::TextView& get_definition() { return definition_; }
 
 private:
     Workspace& workspace_;
@@ -62,7 +56,6 @@ private:
     Partials::DataView* grid_ = nullptr;
     Gtk::TextView definition_;
     int new_column_requests_ = 0;
-    int load_count_ = 0;
     unsigned serial_ = 0;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

@@ -2,10 +2,8 @@
 
 namespace Ostrel::Layouts {
 
-// What the main tab area knows of every page it holds: a page number (the
-// notebook position it was placed at, or a sub-page index of the page's
-// own) and whether the tab is kept ("strong") or only a preview that the
-// next opened item replaces.
+// What the main tab area knows of every page it holds: whether the tab is
+// kept ("strong") or only a preview that the next opened item replaces.
 //
 // Pages are widgets that also derive from this class; the tab area finds it
 // with dynamic_cast. A widget without it counts as a strong tab.
@@ -13,8 +11,6 @@ class MainTabItem {
 public:
     virtual ~MainTabItem() = default;
 
-    virtual int get_page() const { return page_; }
-    virtual void set_page(int page) { page_ = page; }
     virtual bool get_is_strong() const { return is_strong_; }
     virtual void set_is_strong(bool is_strong) { is_strong_ = is_strong; }
 
@@ -22,7 +18,6 @@ protected:
     explicit MainTabItem(bool is_strong = false) : is_strong_(is_strong) {}
 
 private:
-    int page_ = 0;
     bool is_strong_ = false;
 };
 

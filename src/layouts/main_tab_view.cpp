@@ -5,7 +5,6 @@
 #include "layouts/query_view.hpp"
 #include "layouts/right_sidebar_container.hpp"
 #include "layouts/table_view.hpp"
-#include "layouts/view_view.hpp"
 #include "layouts/workspace.hpp"
 #include "models/setting_model.hpp"
 #include "services/setting_service.hpp"
@@ -220,8 +219,7 @@ void MainTabView::on_page_removed(Gtk::Notebook& nb, Gtk::Widget& page)
             if (!target->get_parent())
                 return;
             update_tab_strip_visibility(*target);
-            const bool listed = std::find(notebooks_.begin(), notebooks_.end(), target) != notebooks_.end();
-            if (target != notebook && listed && target->get_n_pages() == 0)
+            if (target != notebook && has_notebook(target) && target->get_n_pages() == 0)
                 close_split(*target);
         },
         *this, nb));
@@ -271,10 +269,8 @@ void MainTabView::update_page_focus_state(Gtk::Notebook& nb, bool is_focused)
 {
     const int current = nb.get_current_page();
     Gtk::Widget* page = current >= 0 ? nb.get_nth_page(current) : nullptr;
-    if (auto* table = dynamic_cast<TableView*>(page))
-        table->set_focus_state(is_focused);
-    else if (auto* view = dynamic_cast<ViewView*>(page))
-        view->set_focus_state(is_focused);
+    if (auto* tab = dynamic_cast<ItemTab*>(page))
+        tab->set_focus_state(is_focused);
     else if (auto* query = dynamic_cast<QueryView*>(page))
         query->set_focus_state(is_focused);
 }
@@ -503,11 +499,8 @@ void MainTabView::update_notebook_effective_width(Gtk::Notebook& nb, int width)
 
 TableDataView* MainTabView::get_table_data_view_for_page(Gtk::Widget* page)
 {
-    if (auto* table = dynamic_cast<TableView*>(page))
-        return table->data_view;
-    if (auto* view = dynamic_cast<ViewView*>(page))
-        return view->data_view;
-    return nullptr;
+    auto* tab = dynamic_cast<ItemTab*>(page);
+    return tab ? tab->data_view : nullptr;
 }
 
 } // namespace Ostrel::Layouts

@@ -26,6 +26,7 @@ class FilterModel;
 namespace Ostrel::Layouts {
 
 class ConsoleView;
+class ItemTab;
 class MainTabHeader;
 class QueryView;
 class RightSidebarContainer;
@@ -158,7 +159,6 @@ public:
     // ---- Tab commands and closing ----
 
     Gtk::Widget* get_current_page() const;
-    Gtk::Widget* current_page_widget() const { return get_current_page(); }
     void show_search();
     void show_current_table_data();
     void show_current_table_structure();
@@ -175,14 +175,16 @@ public:
     void confirm_each_unsaved_query(const std::shared_ptr<CloseOthersAnswers>& answers, Done done);
     void confirm_unsaved_query_at(const std::vector<Gtk::Notebook*>& panes, std::size_t pane, int next,
                                   const std::shared_ptr<CloseOthersAnswers>& answers, Done done);
-    QueryView* show_first_unsaved_query();
     int tabs_count() const;
     // A new query tab in the target notebook; it holds the connection's
     // scratch query when no tab of this view holds it yet.
     QueryView* new_editor_tab();
     void insert_and_run_query(const std::string& code);
-    void next_tab();
-    void previous_tab();
+    void next_tab() { select_relative_tab(1); }
+    void previous_tab() { select_relative_tab(-1); }
+    // Shows the tab `offset` places away in the focused notebook, wrapping
+    // around; history only follows the step.
+    void select_relative_tab(int offset);
     // Back to the primary notebook alone.
     void reset_split_state();
 
@@ -217,7 +219,6 @@ public:
     ConsoleView& get_console() { return *console_; }
     RightSidebarContainer& get_right_sidebar() { return *right_sidebar_; }
     Gtk::Paned& get_data_view_paned() { return data_view_paned_; }
-    Gtk::Paned& get_console_paned() { return console_paned_; }
     int get_target_sidebar_width() const { return target_sidebar_width_; }
 
     static constexpr int right_sidebar_minimum_width = 275;
@@ -230,7 +231,7 @@ public:
 
 private:
     // A new table or view tab for the item (null for other kinds).
-    Gtk::Widget* make_item_page(const ItemPtr& item, bool strong);
+    ItemTab* make_item_page(const ItemPtr& item, bool strong);
     // A new table or view tab for the item, placed by the preview rule or
     // appended, its first page shown after the current event.
     void place_new_item_page(const ItemPtr& item, bool in_new_tab);

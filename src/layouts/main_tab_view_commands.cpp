@@ -9,7 +9,6 @@
 #include "layouts/name_input_dialog.hpp"
 #include "layouts/query_view.hpp"
 #include "layouts/table_view.hpp"
-#include "layouts/view_view.hpp"
 #include "layouts/workspace.hpp"
 #include "services/ui/action_service.hpp"
 #include "window.hpp"
@@ -48,19 +47,15 @@ void MainTabView::show_search()
 void MainTabView::show_current_table_data()
 {
     Gtk::Widget* page = get_current_page();
-    if (auto* table = dynamic_cast<TableView*>(page))
-        table->show_data();
-    else if (auto* view = dynamic_cast<ViewView*>(page))
-        view->show_data();
+    if (auto* tab = dynamic_cast<ItemTab*>(page))
+        tab->show_data();
 }
 
 void MainTabView::show_current_table_structure()
 {
     Gtk::Widget* page = get_current_page();
-    if (auto* table = dynamic_cast<TableView*>(page))
-        table->show_structure();
-    else if (auto* view = dynamic_cast<ViewView*>(page))
-        view->show_structure();
+    if (auto* tab = dynamic_cast<ItemTab*>(page))
+        tab->show_structure();
 }
 
 void MainTabView::close_current_tab()
@@ -209,8 +204,7 @@ void MainTabView::rename_tab(Gtk::Notebook& nb, Gtk::Widget& page, MainTabHeader
 {
     if (nb.page_num(page) < 0)
         return;
-    const bool renames =
-        dynamic_cast<TableView*>(&page) || dynamic_cast<ViewView*>(&page) || dynamic_cast<QueryView*>(&page);
+    const bool renames = dynamic_cast<ItemTab*>(&page) || dynamic_cast<QueryView*>(&page);
     auto* dialog = new NameInputDialog(&workspace_.get_window(), "Rename", "", false);
     dialog->update_input(header.get_title());
     Gtk::Notebook* target = &nb;
@@ -282,19 +276,6 @@ void MainTabView::confirm_unsaved_query_at(const std::vector<Gtk::Notebook*>& pa
         done();
 }
 
-QueryView* MainTabView::show_first_unsaved_query()
-{
-    for (Gtk::Notebook* nb : notebooks_) {
-        for (int i = 0; i < nb->get_n_pages(); ++i) {
-            if (is_unsaved_query(nb->get_nth_page(i))) {
-                nb->set_current_page(i);
-                return dynamic_cast<QueryView*>(nb->get_nth_page(i));
-            }
-        }
-    }
-    return nullptr;
-}
-
 int MainTabView::tabs_count() const
 {
     int count = 0;
@@ -336,7 +317,7 @@ void MainTabView::insert_and_run_query(const std::string& code)
     query->append_and_run(code);
 }
 
-void MainTabView::next_tab()
+void MainTabView::select_relative_tab(int offset)
 {
     if (!focused_notebook_ || focused_notebook_->get_n_pages() < 2)
         return;
@@ -344,22 +325,7 @@ void MainTabView::next_tab()
     auto* state = get_notebook_state(*focused_notebook_);
     if (state)
         state->mode = OSTREL_LAYOUTS_MAIN_TAB_VIEW_TAB_NAV_MODE_FOLLOW;
-    focused_notebook_->set_current_page((focused_notebook_->get_current_page() + 1) % n);
-    if (state) {
-        state->mode = OSTREL_LAYOUTS_MAIN_TAB_VIEW_TAB_NAV_MODE_RECORD;
-        state->sync();
-    }
-}
-
-void MainTabView::previous_tab()
-{
-    if (!focused_notebook_ || focused_notebook_->get_n_pages() < 2)
-        return;
-    const int n = focused_notebook_->get_n_pages();
-    auto* state = get_notebook_state(*focused_notebook_);
-    if (state)
-        state->mode = OSTREL_LAYOUTS_MAIN_TAB_VIEW_TAB_NAV_MODE_FOLLOW;
-    focused_notebook_->set_current_page((n + focused_notebook_->get_current_page() - 1) % n);
+    focused_notebook_->set_current_page(((focused_notebook_->get_current_page() + offset) % n + n) % n);
     if (state) {
         state->mode = OSTREL_LAYOUTS_MAIN_TAB_VIEW_TAB_NAV_MODE_RECORD;
         state->sync();

@@ -12,7 +12,6 @@
 #include "layouts/query_view.hpp"
 #include "layouts/right_sidebar_container.hpp"
 #include "layouts/table_view.hpp"
-#include "layouts/view_view.hpp"
 #include "layouts/workspace.hpp"
 #include "logger.hpp"
 #include "models/driver_model.hpp"
@@ -49,11 +48,8 @@ MainTabHeader* header_of(Gtk::Notebook& nb, Gtk::Widget& page)
 
 MainTabView::ItemPtr MainTabView::get_item_for_page(Gtk::Widget* page)
 {
-    if (auto* table = dynamic_cast<TableView*>(page))
-        return table->get_item();
-    if (auto* view = dynamic_cast<ViewView*>(page))
-        return view->get_item();
-    return nullptr;
+    auto* tab = dynamic_cast<ItemTab*>(page);
+    return tab ? tab->get_item() : nullptr;
 }
 
 MainTabView::FilePtr MainTabView::get_file_at_page_for_notebook(Gtk::Notebook& nb, int page_num) const
@@ -64,11 +60,7 @@ MainTabView::FilePtr MainTabView::get_file_at_page_for_notebook(Gtk::Notebook& n
 
 int MainTabView::open_in_new_tab(Gtk::Widget& tab, Gtk::Widget& tab_label)
 {
-    Gtk::Notebook* nb = get_target_notebook();
-    const int index = nb->append_page(tab, tab_label);
-    if (auto* item = dynamic_cast<MainTabItem*>(&tab))
-        item->set_page(index);
-    return index;
+    return get_target_notebook()->append_page(tab, tab_label);
 }
 
 int MainTabView::open_tab(Gtk::Widget& tab, Gtk::Widget& tab_label)
@@ -87,15 +79,9 @@ int MainTabView::open_tab(Gtk::Widget& tab, Gtk::Widget& tab_label)
         if (state)
             state->mode = mode;
         nb->insert_page(tab, tab_label, i);
-        const int index = nb->page_num(tab);
-        if (auto* item = dynamic_cast<MainTabItem*>(&tab))
-            item->set_page(index);
-        return index;
+        return nb->page_num(tab);
     }
-    const int index = nb->append_page(tab, tab_label);
-    if (auto* item = dynamic_cast<MainTabItem*>(&tab))
-        item->set_page(index);
-    return index;
+    return open_in_new_tab(tab, tab_label);
 }
 
 void MainTabView::remove_page(Gtk::Notebook& nb, int page_num)
@@ -148,21 +134,17 @@ void MainTabView::reload_tabs_for_notebook(Gtk::Notebook& nb)
             query->reload_data(true);
             continue;
         }
-        auto current = get_item_for_page(page);
-        if (!dynamic_cast<TableView*>(page) && !dynamic_cast<ViewView*>(page))
+        auto* tab = dynamic_cast<ItemTab*>(page);
+        if (!tab)
             continue;
+        auto current = tab->get_item();
         auto found = facade && current ? facade->find_item(current) : nullptr;
         if (!found) {
             to_close.insert(to_close.begin(), i);
             continue;
         }
-        if (auto* table = dynamic_cast<TableView*>(page)) {
-            table->set_item(found);
-            table->reload_item();
-        } else if (auto* view = dynamic_cast<ViewView*>(page)) {
-            view->set_item(found);
-            view->reload_item();
-        }
+        tab->set_item(found);
+        tab->reload_item();
     }
     for (int index : to_close)
         remove_page(nb, index);
@@ -190,10 +172,8 @@ void MainTabView::update_tabs()
     for (Gtk::Notebook* nb : notebooks_) {
         for (int i = 0; i < nb->get_n_pages(); ++i) {
             Gtk::Widget* page = nb->get_nth_page(i);
-            if (auto* table = dynamic_cast<TableView*>(page))
-                table->reload_data_structure();
-            else if (auto* view = dynamic_cast<ViewView*>(page))
-                view->reload_data_structure();
+            if (auto* tab = dynamic_cast<ItemTab*>(page))
+                tab->reload_data_structure();
             else if (auto* query = dynamic_cast<QueryView*>(page))
                 query->reload_data(false);
         }
@@ -205,10 +185,8 @@ void MainTabView::update_selected_rows(SQLRowType type)
     if (!focused_notebook_)
         return;
     Gtk::Widget* page = get_current_page();
-    if (auto* table = dynamic_cast<TableView*>(page))
-        table->update_selected_rows(type);
-    else if (auto* view = dynamic_cast<ViewView*>(page))
-        view->data_view->update_selected_rows();
+    if (auto* tab = dynamic_cast<ItemTab*>(page))
+        tab->update_selected_rows(type);
     else if (auto* query = dynamic_cast<QueryView*>(page))
         query->update_selected_rows();
 }
@@ -455,7 +433,7 @@ QueryView* MainTabView::import_file(const FilePtr& file)
     auto* header = Gtk::manage(new MainTabHeader(*query, *nb, "SQL Query"));
     const int index = open_tab(*query, *header);
     finish_page(*nb, *query, index, "SQL Query");
-    query->set_text(Services::ConnectionDataFiles::load_file(file->get_path()), file->get_path());
+    query->set_text(Services::ConnectionDataFiles::load_file(file->get_path()));
     return query;
 }
 

@@ -49,35 +49,27 @@ int MainTabView::find_item_page(Gtk::Notebook& nb, const ItemPtr& item) const
     return -1;
 }
 
-Gtk::Widget* MainTabView::make_item_page(const ItemPtr& item, bool strong)
+ItemTab* MainTabView::make_item_page(const ItemPtr& item, bool strong)
 {
-    if (item->type == SQL_ITEM_TYPE_TABLE) {
-        auto* table = Gtk::manage(new TableView(workspace_, strong));
-        table->set_item(item);
-        return table;
-    }
-    if (is_view_kind(item->type)) {
-        auto* view = Gtk::manage(new ViewView(workspace_, strong));
-        view->set_item(item);
-        return view;
-    }
-    return nullptr;
+    ItemTab* tab = nullptr;
+    if (item->type == SQL_ITEM_TYPE_TABLE)
+        tab = Gtk::manage(new TableView(workspace_, strong));
+    else if (is_view_kind(item->type))
+        tab = Gtk::manage(new ViewView(workspace_, strong));
+    if (tab)
+        tab->set_item(item);
+    return tab;
 }
 
 void MainTabView::place_new_item_page(const ItemPtr& item, bool in_new_tab)
 {
     Gtk::Notebook* nb = get_target_notebook();
-    Gtk::Widget* page = make_item_page(item, new_pages_are_strong());
+    ItemTab* page = make_item_page(item, new_pages_are_strong());
     if (!page)
         return;
     auto* header = Gtk::manage(new MainTabHeader(*page, *nb, item->name));
     // A table still to be created opens on its structure, others on their rows.
-    defer_step(*this, *nb, *page, [page, item] {
-        if (auto* table = dynamic_cast<TableView*>(page))
-            item->will_insert ? table->show_structure() : table->show_data();
-        else if (auto* view = dynamic_cast<ViewView*>(page))
-            item->will_insert ? view->show_structure() : view->show_data();
-    });
+    defer_step(*this, *nb, *page, [page, item] { item->will_insert ? page->show_structure() : page->show_data(); });
     const int index = in_new_tab ? open_in_new_tab(*page, *header) : open_tab(*page, *header);
     finish_page(*nb, *page, index, item->name);
 }
@@ -116,21 +108,15 @@ void MainTabView::open_item_and_show_filter(const ItemPtr& item, const FilterPtr
     const int existing = find_item_page(*nb, item);
     if (existing >= 0) {
         nb->set_current_page(existing);
-        Gtk::Widget* page = nb->get_nth_page(existing);
-        if (auto* table = dynamic_cast<TableView*>(page))
-            table->add_and_apply_filter(filter);
-        else if (auto* view = dynamic_cast<ViewView*>(page))
-            view->add_and_apply_filter(filter);
+        if (auto* tab = dynamic_cast<ItemTab*>(nb->get_nth_page(existing)))
+            tab->add_and_apply_filter(filter);
         return;
     }
     if (item->type != SQL_ITEM_TYPE_TABLE && !is_view_kind(item->type))
         return;
-    Gtk::Widget* page = make_item_page(item, new_pages_are_strong());
+    ItemTab* page = make_item_page(item, new_pages_are_strong());
     auto* header = Gtk::manage(new MainTabHeader(*page, *nb, item->name));
-    defer_step(*this, *nb, *page, [page, filter] {
-        if (auto* tab = dynamic_cast<ItemTab*>(page))
-            tab->add_filter_then_show_data(filter);
-    });
+    defer_step(*this, *nb, *page, [page, filter] { page->add_filter_then_show_data(filter); });
     const int index = open_in_new_tab(*page, *header);
     finish_page(*nb, *page, index, item->name);
 }
@@ -144,28 +130,16 @@ void MainTabView::open_structure(const ItemPtr& item)
     Gtk::Notebook* nb = get_target_notebook();
     const int existing = find_item_page(*nb, item);
     if (existing >= 0) {
-        Gtk::Widget* page = nb->get_nth_page(existing);
-        auto page_item = get_item_for_page(page);
-        if (page_item && page_item->type == SQL_ITEM_TYPE_TABLE) {
-            if (auto* table = dynamic_cast<TableView*>(page))
-                table->show_structure();
-        } else if (page_item && is_view_kind(page_item->type)) {
-            if (auto* view = dynamic_cast<ViewView*>(page))
-                view->show_structure();
-        }
+        if (auto* tab = dynamic_cast<ItemTab*>(nb->get_nth_page(existing)))
+            tab->show_structure();
         nb->set_current_page(existing);
         return;
     }
     if (item->type != SQL_ITEM_TYPE_TABLE && !is_view_kind(item->type))
         return;
-    Gtk::Widget* page = make_item_page(item, new_pages_are_strong());
+    ItemTab* page = make_item_page(item, new_pages_are_strong());
     auto* header = Gtk::manage(new MainTabHeader(*page, *nb, item->name));
-    defer_step(*this, *nb, *page, [page] {
-        if (auto* table = dynamic_cast<TableView*>(page))
-            table->show_structure();
-        else if (auto* view = dynamic_cast<ViewView*>(page))
-            view->show_structure();
-    });
+    defer_step(*this, *nb, *page, [page] { page->show_structure(); });
     const int index = open_tab(*page, *header);
     finish_page(*nb, *page, index, item->name);
 }

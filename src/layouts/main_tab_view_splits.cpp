@@ -6,7 +6,6 @@
 #include "layouts/main_tab_header.hpp"
 #include "layouts/query_view.hpp"
 #include "layouts/table_view.hpp"
-#include "layouts/view_view.hpp"
 #include "layouts/workspace.hpp"
 #include "logger.hpp"
 #include "window.hpp"
@@ -68,11 +67,8 @@ void MainTabView::duplicate_tab_to_notebook(Gtk::Widget& page, Gtk::Notebook& ta
 {
     Gtk::Notebook* saved = focused_notebook_;
     focused_notebook_ = &target_notebook;
-    if (auto* table = dynamic_cast<TableView*>(&page)) {
-        if (auto item = table->get_item())
-            open_item(item);
-    } else if (auto* view = dynamic_cast<ViewView*>(&page)) {
-        if (auto item = view->get_item())
+    if (auto* tab = dynamic_cast<ItemTab*>(&page)) {
+        if (auto item = tab->get_item())
             open_item(item);
     } else if (auto* query = dynamic_cast<QueryView*>(&page)) {
         if (auto file = query->get_file()) {

@@ -46,12 +46,4 @@ void PageSwitchBar::set_button_sensitive(int index, bool sensitive)
         buttons_[static_cast<std::size_t>(index)]->set_sensitive(sensitive);
 }
 
-std::vector<std::string> PageSwitchBar::get_labels() const
-{
-    std::vector<std::string> labels;
-    for (const Gtk::ToggleButton* button : buttons_)
-        labels.push_back(button->get_label());
-    return labels;
-}
-
 } // namespace Ostrel::Layouts

@@ -19,7 +19,6 @@ public:
     void setup(const std::vector<std::string>& labels, const std::vector<std::function<void()>>& actions,
                int active);
     void set_button_sensitive(int index, bool sensitive);
-    std::vector<std::string> get_labels() const;
     int get_active() const { return active_; }
 
 private:

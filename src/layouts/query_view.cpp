@@ -166,7 +166,7 @@ void QueryView::load_query()
     editor_.get_buffer()->set_modified(false);
 }
 
-void QueryView::set_text(const std::string& raw, const std::optional<std::string>&)
+void QueryView::set_text(const std::string& raw)
 {
     editor_.get_buffer()->set_text(raw);
 }
@@ -330,11 +330,11 @@ void QueryView::run(std::vector<std::string> statements)
             auto snapshots = std::make_shared<const std::vector<ColumnOrderSnapshotPtr>>(
                 result_tab_view_->capture_column_orders());
             result_tab_view_->clear_tabs();
-            execute(std::make_shared<std::vector<std::string>>(*batch), 0, snapshots);
+            execute(batch, 0, snapshots);
         }));
 }
 
-void QueryView::execute(std::shared_ptr<std::vector<std::string>> statements, std::size_t index,
+void QueryView::execute(std::shared_ptr<const std::vector<std::string>> statements, std::size_t index,
                         std::shared_ptr<const std::vector<ColumnOrderSnapshotPtr>> snapshots)
 {
     auto driver = workspace_.get_driver();

@@ -8,7 +8,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,7 +75,7 @@ public:
     void load_query();
     void prepare_for_destroy();
     void set_focus_state(bool is_focused);
-    void set_text(const std::string& raw, const std::optional<std::string>& file_path = std::nullopt);
+    void set_text(const std::string& raw);
     void show_file_name_on_edit() { show_file_name_on_edit_ = true; }
     void show_result_search();
     void set_file(const FilePtr& file);
@@ -95,7 +94,6 @@ public:
 
     ResultTabView& get_result_tab_view() { return *result_tab_view_; }
     Gtk::TextView& get_editor() { return editor_; }
-    Gtk::Button& get_run_button() { return run_button_; }
     bool is_running() const { return is_running_; }
     bool is_loading_file() const { return is_loading_file_; }
     // After every run, once its last result tab was added.
@@ -105,7 +103,7 @@ private:
     // The statements of `text` for the connection's kind.
     std::vector<std::string> split(const std::string& text) const;
     void run(std::vector<std::string> statements);
-    void execute(std::shared_ptr<std::vector<std::string>> statements, std::size_t index,
+    void execute(std::shared_ptr<const std::vector<std::string>> statements, std::size_t index,
                  std::shared_ptr<const std::vector<ColumnOrderSnapshotPtr>> snapshots);
     void finish_run();
     void replace_selection_or_all(const std::function<std::string(const std::string&)>& change);

@@ -4,6 +4,7 @@
 #include "layouts/workspace.hpp"
 #include "partials/data_view.hpp"
 #include "ui_utils.hpp"
+#include "utils.hpp"
 #include "window.hpp"
 
 #include <algorithm>
@@ -16,11 +17,10 @@ namespace {
 constexpr int IMAGE_WIDTH = 640;
 constexpr int IMAGE_HEIGHT = 420;
 
-std::string upper(std::string text)
+// The form a field's value is in now: its edited form once modified.
+SQLFieldType shown_type(const SQLField& field)
 {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(g_ascii_toupper(c)); });
-    return text;
+    return field.is_modified ? field.edited_type.value_or(field.type) : field.type;
 }
 
 } // namespace
@@ -154,11 +154,7 @@ void QuickLookDialog::forget_origin()
 bool QuickLookDialog::last_is_hex() const
 {
     auto field = row_ ? row_->field(static_cast<uint32_t>(column_->index)) : nullptr;
-    if (!field) {
-        return false;
-    }
-    const SQLFieldType type = field->is_modified ? field->edited_type.value_or(field->type) : field->type;
-    return type == SQL_FIELD_TYPE_HEX;
+    return field && shown_type(*field) == SQL_FIELD_TYPE_HEX;
 }
 
 void QuickLookDialog::load()
@@ -166,8 +162,7 @@ void QuickLookDialog::load()
     const auto index = static_cast<uint32_t>(column_->index);
     loaded_ = row_->last_raw(index);
     auto field = row_->field(index);
-    loaded_type_ = field ? (field->is_modified ? field->edited_type.value_or(field->type) : field->type)
-                         : SQL_FIELD_TYPE_TEXT;
+    loaded_type_ = field ? shown_type(*field) : SQL_FIELD_TYPE_TEXT;
     loaded_constant_ = row_->constant(index);
     const bool bytes = loaded_type_ == SQL_FIELD_TYPE_HEX && loaded_;
     edited_ = false;
@@ -186,7 +181,7 @@ void QuickLookDialog::load()
         show_image()) {
         content_ = CONTENT_IMAGE;
     } else if (bytes) {
-        show_text(upper(*loaded_), CONTENT_HEX);
+        show_text(Utils::ascii_upper(*loaded_), CONTENT_HEX);
     } else if (mode_ == Partials::OSTREL_LAYOUTS_QUICK_LOOK_DIALOG_MODE_HEX) {
         show_text(loaded_ ? SQLHelper::hex_from_text(*loaded_) : std::string(), CONTENT_HEX);
     } else {

@@ -62,7 +62,6 @@ public:
     sigc::signal<void()>& signal_disposed() { return disposed_signal_; }
 
     // ---- For inspection ----
-    bool get_is_disposed() const { return disposed_; }
     bool get_is_writable() const { return writable_; }
     Content get_content() const { return content_; }
     std::shared_ptr<SQLColumn> get_column() const { return column_; }

@@ -22,11 +22,6 @@ bool shows_row_numbers()
     return service && service->settings && service->settings->get_show_row_number_in_query_result() == 1;
 }
 
-bool starts_with(const std::string& text, const std::string& prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 std::string trimmed(std::string_view text)
 {
     return std::string(Utils::trim_ascii(text));
@@ -275,7 +270,7 @@ std::string ResultView::find_chart_prefix(const std::string& query, bool is_mong
         std::string prefix = candidate;
         if (is_mongo_shell)
             prefix.replace(0, 2, "//");
-        if (starts_with(lowered, prefix))
+        if (lowered.starts_with(prefix))
             return prefix;
     }
     return {};
@@ -305,7 +300,7 @@ ChartInfo ResultView::get_chart_info_from_comment(const std::string& query, cons
         start = comma == std::string::npos ? line.size() + 1 : comma + 1;
         const std::string lowered_part = Utils::ascii_lower(part);
         for (const char* key : keys) {
-            if (!starts_with(lowered_part, key))
+            if (!lowered_part.starts_with(key))
                 continue;
             const auto key_at = lowered_part.rfind(key);
             const std::string value = trimmed(part.substr(key_at + std::string(key).size()));

@@ -96,10 +96,8 @@ public:
     ResultSearch& get_result_search() { return *result_search_; }
     Gtk::Label& get_message() { return message_; }
     Gtk::Label& get_counter_label() { return counter_label_; }
-    Gtk::Label& get_timestamp_label() { return timestamp_label_; }
     Gtk::ToggleButton& get_data_button() { return data_button_; }
     Gtk::ToggleButton& get_message_button() { return message_button_; }
-    Gtk::ToggleButton& get_chart_button() { return chart_button_; }
 
 private:
     void configure_chart(const std::string& prefix, const std::shared_ptr<SQLResult>& result);

@@ -28,7 +28,6 @@ public:
     void focus_column(const std::string& column_name);
     void clean();
 
-    Gtk::TreeView& get_tree() { return tree_; }
     // The "column: value" lines shown.
     std::vector<std::string> get_lines() const;
 

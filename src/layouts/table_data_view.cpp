@@ -88,7 +88,6 @@ void TableDataView::fetch()
     if (!facade)
         return;
     const unsigned serial = ++fetch_serial_;
-    ++load_count_;
     counter_.set_text("Loading rows...");
     auto param = SQLQueryParam::create();
     condition_.clear();
@@ -144,7 +143,7 @@ void TableDataView::add_and_apply_filter(const FilterPtr& filter)
     fetch();
 }
 
-void TableDataView::set_initial_filter(const ItemPtr&, const FilterPtr& filter)
+void TableDataView::set_initial_filter(const FilterPtr& filter)
 {
     initial_filter_ = filter;
     if (initial_filter_)

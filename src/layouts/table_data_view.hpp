@@ -19,8 +19,6 @@ class DataView;
 
 namespace Ostrel::Layouts {
 
-class TableView;
-class ViewView;
 class Workspace;
 
 // The data page of a table or view tab: the first rows of its item in a
@@ -34,8 +32,6 @@ public:
     explicit TableDataView(Workspace& workspace);
     ~TableDataView() override { life_.reset(); }
 
-    TableView* table_view = nullptr;
-    ViewView* view_view = nullptr;
     ItemPtr item;
 
     // Loads the item's first rows (with the initial filter, once).
@@ -52,8 +48,8 @@ public:
     void hide_advanced_filter();
     // Shows the filter line, applies the filter and loads again.
     void add_and_apply_filter(const FilterPtr& filter);
-    // The filter of the next load of `target`.
-    void set_initial_filter(const ItemPtr& target, const FilterPtr& filter);
+    // The filter of the next load.
+    void set_initial_filter(const FilterPtr& filter);
     void rename_sort_column(const std::string&, const std::string&) {}
     bool focus_document_search() { return false; }
     void set_focus_state(bool is_focused);
@@ -68,8 +64,6 @@ public:
     Gtk::Box& get_filter_bar() { return filter_bar_; }
     // The condition of the rows shown, "" without a filter.
     const std::string& get_condition() const { return condition_; }
-    // How many times rows were fetched.
-    int get_load_count() const { return load_count_; }
 
     sigc::signal<void(bool)>& signal_filter_state_changed() { return filter_state_changed_; }
 
@@ -89,7 +83,6 @@ private:
     std::string condition_;
     bool filter_shown_ = false;
     int effective_width_ = 0;
-    int load_count_ = 0;
     unsigned fetch_serial_ = 0;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
     sigc::signal<void(bool)> filter_state_changed_;

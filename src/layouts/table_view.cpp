@@ -83,7 +83,7 @@ void ItemTab::add_filter_then_show_data(const FilterPtr& filter)
     if (data_loaded_)
         return;
     data_loaded_ = true;
-    data_view->set_initial_filter(item, filter);
+    data_view->set_initial_filter(filter);
     data_view->load_item(item);
     remember_filter_state();
     data_view->show_advanced_filter();
@@ -116,13 +116,9 @@ void ItemTab::setup_switchers(const std::vector<std::string>& labels,
 
 TableView::TableView(Workspace& workspace, bool is_strong) : ItemTab(workspace, is_strong)
 {
-    data_view->table_view = this;
     structure_view = Gtk::manage(new ItemResultPage(workspace, ItemResultPage::STRUCTURE));
-    structure_view->table_view = this;
     index_view = Gtk::manage(new ItemResultPage(workspace, ItemResultPage::INDEX));
-    index_view->table_view = this;
     check_view = Gtk::manage(new ItemResultPage(workspace, ItemResultPage::CHECK));
-    check_view->table_view = this;
     add(*data_view, "data_view");
     add(*structure_view, "structure_view");
     add(*index_view, "index_view");
@@ -291,11 +287,6 @@ void TableView::reload_data_structure()
     structure_view->reload_data();
     index_view->reload_data();
     check_view->reload_data();
-}
-
-void TableView::set_focus_state(bool is_focused)
-{
-    data_view->set_focus_state(is_focused);
 }
 
 void TableView::update_selected_rows(SQLRowType type)

@@ -36,8 +36,19 @@ public:
     ItemPtr get_item() const { return item; }
     // Data page whose first load applies the filter.
     void add_filter_then_show_data(const FilterPtr& filter);
-    bool get_data_loaded() const { return data_loaded_; }
-    const std::shared_ptr<Models::ItemOptionModel>& get_option() const { return option_; }
+
+    // Binds the tab and its pages to the item (null: ignored).
+    virtual void set_item(const ItemPtr& target) = 0;
+    virtual void show_data() = 0;
+    virtual void show_structure() = 0;
+    virtual void add_and_apply_filter(const FilterPtr& filter) = 0;
+    // Fetches every page again.
+    virtual void reload_item() = 0;
+    // Redraws every page without fetching.
+    virtual void reload_data_structure() = 0;
+    // The rows of that type selected in the sidebar changed.
+    virtual void update_selected_rows(SQLRowType) { data_view->update_selected_rows(); }
+    void set_focus_state(bool is_focused) { data_view->set_focus_state(is_focused); }
 
 protected:
     ItemTab(Workspace& workspace, bool is_strong);
@@ -72,26 +83,21 @@ public:
     ItemResultPage* index_view = nullptr;
     ItemResultPage* check_view = nullptr;
 
-    void set_item(const ItemPtr& target);
-    void show_data();
-    void show_structure();
+    void set_item(const ItemPtr& target) override;
+    void show_data() override;
+    void show_structure() override;
     void show_index();
     void show_check();
     // The data page in that mode, now or after its first load.
     void show_document_mode(DocumentMode mode);
     void show_filter();
-    void add_and_apply_filter(const FilterPtr& filter);
+    void add_and_apply_filter(const FilterPtr& filter) override;
     bool has_checks() const;
     static bool shows_checks_in_place_of_index(const ItemPtr& target);
     static bool has_index_tab(const ItemPtr& target);
-    void reload_item();
-    void reload_data_structure();
-    void set_focus_state(bool is_focused);
-    void update_selected_rows(SQLRowType type);
-
-    bool get_structure_loaded() const { return structure_loaded_; }
-    bool get_index_loaded() const { return index_loaded_; }
-    bool get_check_loaded() const { return check_loaded_; }
+    void reload_item() override;
+    void reload_data_structure() override;
+    void update_selected_rows(SQLRowType type) override;
 
 private:
     void sync_pending_column_renames();

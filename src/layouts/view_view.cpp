@@ -6,11 +6,8 @@ namespace Ostrel::Layouts {
 
 ViewView::ViewView(Workspace& workspace, bool is_strong) : ItemTab(workspace, is_strong)
 {
-    data_view->view_view = this;
     structure_view = Gtk::manage(new ItemResultPage(workspace, ItemResultPage::STRUCTURE));
-    structure_view->view_view = this;
     ddl_view = Gtk::manage(new ItemResultPage(workspace, ItemResultPage::DDL));
-    ddl_view->view_view = this;
     add(*data_view, "data_view");
     add(*structure_view, "structure_view");
     add(*ddl_view, "ddl_view");
@@ -50,11 +47,6 @@ void ViewView::show_ddl()
         show_page_once("ddl_view", *ddl_view, ddl_loaded_);
 }
 
-void ViewView::show_filter()
-{
-    data_view->show_advanced_filter();
-}
-
 void ViewView::reload_item()
 {
     if (!item)
@@ -71,11 +63,6 @@ void ViewView::reload_data_structure()
     data_view->reload_data();
     structure_view->reload_data();
     ddl_view->reload_data();
-}
-
-void ViewView::set_focus_state(bool is_focused)
-{
-    data_view->set_focus_state(is_focused);
 }
 
 } // namespace Ostrel::Layouts

@@ -18,18 +18,15 @@ public:
     ItemResultPage* structure_view = nullptr;
     ItemResultPage* ddl_view = nullptr;
 
-    void set_item(const ItemPtr& target);
-    void show_data() { show_data_page(); }
-    void add_and_apply_filter(const FilterPtr& filter);
-    void show_structure();
+    void set_item(const ItemPtr& target) override;
+    void show_data() override { show_data_page(); }
+    void add_and_apply_filter(const FilterPtr& filter) override;
+    void show_structure() override;
     void show_ddl();
-    void show_filter();
-    void reload_item();
-    void reload_data_structure();
-    void set_focus_state(bool is_focused);
+    void reload_item() override;
+    void reload_data_structure() override;
 
     bool get_structure_loaded() const { return structure_loaded_; }
-    bool get_ddl_loaded() const { return ddl_loaded_; }
 
 private:
     bool structure_loaded_ = false;

@@ -624,11 +624,6 @@ void Workspace::cancel_access_token_request()
         cancellable->cancel();
 }
 
-std::optional<std::string> Workspace::prompt_for_password_public(const std::string& connection_name)
-{
-    return prompt_for_password(connection_name);
-}
-
 std::optional<std::string> Workspace::prompt_for_password(const std::string& connection_name)
 {
     if (password_prompt())
@@ -738,21 +733,11 @@ void Workspace::show_warning(const std::string& message)
 
 void Workspace::show_bootstrap_error(const std::string& title, const std::string& text, std::function<void()> closed)
 {
-    auto* dialog = new Gtk::MessageDialog(window_, title, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+    Gtk::MessageDialog* dialog = message_dialog(title, Gtk::MESSAGE_ERROR);
     dialog->set_secondary_text(text);
-    dialog->signal_response().connect([dialog, closed](int) {
-        dialog->hide();
-        Glib::signal_idle().connect_once([dialog] { delete dialog; });
-        if (closed)
-            closed();
-    });
+    if (closed)
+        dialog->signal_response().connect([closed](int) { closed(); });
     dialog->show();
-}
-
-void Workspace::show_llm_enable_alert()
-{
-    show_warning("You have enabled LLM integration. When you ask any question, Ostrel will send the prompt to the "
-                 "LLM server directly. Use with your consent.");
 }
 
 bool Workspace::show_nothing_saved(const std::string& details, bool offer_row_identity)
@@ -834,17 +819,11 @@ void Workspace::set_left_sidebar_active(bool is_active)
 {
     if (!is_connected_ || is_active == left_pane_in_)
         return;
-    if (is_active) {
-        pack1(sidebar_stack, false, false);
-        sidebar_stack.show_all();
+    if (is_active)
         sidebar_stack.set_visible_child(item_view());
-    } else {
-        remove(sidebar_stack);
-    }
-    left_pane_in_ = is_active;
     if (auto model = settings())
         model->set_is_hide_left_sidebar(is_active ? 0 : 1);
-    left_sidebar_toggled_.emit(is_active);
+    place_left_sidebar(is_active);
 }
 
 bool Workspace::get_right_sidebar_active() const

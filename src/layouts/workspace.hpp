@@ -182,12 +182,12 @@ public:
     // Offers a reconnect (once at a time) after the connection was found lost.
     void show_reconnect_if_needed();
     bool get_is_reconnecting() const { return is_reconnecting_; }
-    bool get_is_connected() const { return is_connected_; }
     void request_access_token(const ConnectionPtr& conn, TokenReady ready);
     bool is_signing_in() const { return static_cast<bool>(access_token_cancellable_); }
     ConnectionPtr get_sign_in_conn() const { return sign_in_conn_; }
-    std::optional<std::string> prompt_for_password_public(const std::string& connection_name);
-    Gtk::MessageDialog* get_reconnect_dialog() const { return reconnect_dialog_; }
+    // Asks for the connection's password in a modal dialog (or through the
+    // prompt set with set_password_prompt); none when cancelled.
+    std::optional<std::string> prompt_for_password(const std::string& connection_name);
 
     // ---- Loading state ----
 
@@ -196,7 +196,6 @@ public:
     // ---- Message dialogs ----
 
     void show_warning(const std::string& message);
-    void show_llm_enable_alert();
 
     // ---- Title ----
 
@@ -302,7 +301,6 @@ public:
 private:
     void open_connection(const ConnectionPtr& conn, const std::optional<std::string>& name);
     void cancel_access_token_request();
-    std::optional<std::string> prompt_for_password(const std::string& connection_name);
     void update_loading_state();
     void place_left_sidebar(bool is_shown);
     void start_reconnect_reset();

@@ -78,11 +78,7 @@ WorkspaceTabHeader::WorkspaceTabHeader(Gtk::Widget& tab, WorkspaceTabView& works
 
 bool WorkspaceTabHeader::on_query_tooltip_text(int, int, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip)
 {
-    Workspace* workspace = dynamic_cast<Workspace*>(&tab_);
-    if (!workspace) {
-        if (auto* page = dynamic_cast<WorkspaceOwnedPage*>(&tab_))
-            workspace = page->get_workspace();
-    }
+    Workspace* workspace = WorkspaceTabView::workspace_of(&tab_);
     auto driver = workspace ? workspace->get_driver() : nullptr;
     if (!driver)
         return false;
@@ -103,16 +99,11 @@ Gtk::Menu* WorkspaceTabHeader::build_context_menu()
     };
     Gtk::Widget* page = &tab_;
     WorkspaceTabView* view = &workspace_tab_;
+    add("Close Workspace (Ctrl+W)", [view, page] { view->remove_workspace(*page); });
     if (tab_type_ == TAB_TYPE_METRICS_BOARD) {
-        add("Close Workspace (Ctrl+W)", [view, page] { view->remove_workspace(*page); });
         menu_->append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
     } else {
-        add("Close Workspace (Ctrl+W)", [view, page] { view->remove_workspace(*page); });
-        Workspace* keep = dynamic_cast<Workspace*>(page);
-        if (!keep) {
-            if (auto* owned = dynamic_cast<WorkspaceOwnedPage*>(page))
-                keep = owned->get_workspace();
-        }
+        Workspace* keep = WorkspaceTabView::workspace_of(page);
         add("Close other connections", [view, keep] { view->close_other_workspaces(keep); });
         menu_->append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
         add("New Workspace (Ctrl+N)", [view] { view->add_workspace(); });
@@ -134,7 +125,7 @@ WorkspaceTabView::WorkspaceTabView(Window& window) : window_(window)
     attach(notebook_, 0, 0, 1, 1);
     add_workspace();
     handlers_.push_back(
-        notebook_.signal_switch_page().connect([this](Gtk::Widget*, guint) { on_switch_before(nullptr); }, false));
+        notebook_.signal_switch_page().connect([this](Gtk::Widget*, guint) { on_switch_before(); }, false));
     handlers_.push_back(
         notebook_.signal_switch_page().connect([this](Gtk::Widget* page, guint) { on_switch_after(page); }, true));
 }
@@ -176,12 +167,8 @@ Workspace* WorkspaceTabView::add_workspace(const std::shared_ptr<SQLDatabase>& d
     workspace->show_all();
     update_tabs_visible();
     notebook_.set_current_page(index);
-    workspace->signal_left_sidebar_toggled().connect(sigc::track_obj(
-        [this](bool) {
-            const int current = notebook_.get_current_page();
-            sync_left_sidebar_class(current >= 0 ? notebook_.get_nth_page(current) : nullptr);
-        },
-        *this));
+    workspace->signal_left_sidebar_toggled().connect(
+        sigc::track_obj([this](bool) { sync_left_sidebar_class_to_current(); }, *this));
     notebook_.set_tab_reorderable(*workspace, true);
     if (data && conn)
         workspace->init_connection(conn, data->name);
@@ -403,12 +390,8 @@ void WorkspaceTabView::append_workspace_page(Gtk::Widget& page)
     notebook_.set_current_page(index);
     notebook_.set_tab_reorderable(page, true);
     if (owned->get_tab_type() == TAB_TYPE_METRICS_BOARD) {
-        owned->signal_sidebar_toggled().connect(sigc::track_obj(
-            [this] {
-                const int current = notebook_.get_current_page();
-                sync_left_sidebar_class(current >= 0 ? notebook_.get_nth_page(current) : nullptr);
-            },
-            *this));
+        owned->signal_sidebar_toggled().connect(
+            sigc::track_obj([this] { sync_left_sidebar_class_to_current(); }, *this));
     }
 }
 
@@ -455,7 +438,13 @@ void WorkspaceTabView::sync_left_sidebar_class(Gtk::Widget* page)
         style->remove_class("qx-left-sidebar");
 }
 
-void WorkspaceTabView::on_switch_before(Gtk::Widget*)
+void WorkspaceTabView::sync_left_sidebar_class_to_current()
+{
+    const int current = notebook_.get_current_page();
+    sync_left_sidebar_class(current >= 0 ? notebook_.get_nth_page(current) : nullptr);
+}
+
+void WorkspaceTabView::on_switch_before()
 {
     if (Workspace* leaving = get_current_workspace())
         switch_before_.emit(leaving);

@@ -130,6 +130,8 @@ public:
     // The current workspace, or the workspace of the current board or diagram.
     Workspace* get_current_workspace() const;
     WorkspaceTabHeader* get_header(Gtk::Widget& page);
+    // A workspace page itself, or the workspace a board or diagram belongs to.
+    static Workspace* workspace_of(Gtk::Widget* page);
 
     sigc::signal<void(Workspace*)>& signal_switch_workspace_before() { return switch_before_; }
     sigc::signal<void(Workspace*)>& signal_switch_workspace_after() { return switch_after_; }
@@ -142,8 +144,9 @@ private:
     void update_tabs_visible();
     void remove_pages_of(Workspace& workspace, TabType type);
     void open_page(TabType type);
-    static Workspace* workspace_of(Gtk::Widget* page);
-    void on_switch_before(Gtk::Widget* page);
+    // The left sidebar class follows the current page.
+    void sync_left_sidebar_class_to_current();
+    void on_switch_before();
     void on_switch_after(Gtk::Widget* page);
 
     Window& window_;

@@ -161,7 +161,7 @@ TEST_F(WorkspaceTest, ThePasswordPromptShowsTheConnectionNameLiterally)
             dialog->response(Gtk::RESPONSE_CANCEL);
         }
     });
-    EXPECT_EQ(workspace->prompt_for_password_public("<prod> & co"), std::nullopt);
+    EXPECT_EQ(workspace->prompt_for_password("<prod> & co"), std::nullopt);
     EXPECT_EQ(shown, "<prod> & co");
 }
 
