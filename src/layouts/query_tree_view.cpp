@@ -143,18 +143,13 @@ Models::FileModelPtr QueryTreeView::show_items()
 void QueryTreeView::load_items()
 {
     auto root = show_items();
-    auto service = Services::QueryService::get_default();
-    if (!service)
+    if (!Services::QueryService::get_default())
         return;
-    service->queries = Services::QueryService::find_all_files(*root);
     auto life = std::weak_ptr<void>(life_);
     Glib::signal_idle().connect_once(
         [life, root]() {
-            if (life.expired())
-                return;
-            root->load_tree("name");
-            if (auto current = Services::QueryService::get_default())
-                current->queries = Services::QueryService::find_all_files(*root);
+            if (!life.expired())
+                root->load_tree("name");
         },
         Glib::PRIORITY_LOW);
 }

@@ -47,9 +47,6 @@ public:
     static std::shared_ptr<QueryService> get_default();
     static void set_default(std::shared_ptr<QueryService> service);
 
-    // Every saved query file; replaced by the saved-queries tree.
-    FileModelList queries;
-
     // The settings' "shared-folder-paths"; wired by the application.
     std::function<std::vector<std::string>()> shared_folder_paths = [] {
         return std::vector<std::string>{};
