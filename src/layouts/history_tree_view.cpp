@@ -378,27 +378,25 @@ void HistoryTreeView::build_ui()
     attach(*SidebarSupport::segment_buttons(tab_view_, 2), 0, 0, 1, 1);
 
     item_list_.get_style_context()->add_class("qx-nested-list");
-    list_tree_ = dynamic_cast<Gtk::TreeView*>(SidebarSupport::list_tree_widget(item_list_));
-    if (list_tree_) {
-        SidebarSupport::style_list_tree(list_tree_, 6.0);
-        // Statement rows line up with the expanders of the day rows.
-        if (auto* column = list_tree_->get_column(0)) {
-            auto* spacer = Gtk::manage(new Gtk::CellRendererPixbuf());
-            spacer->set_fixed_size(13, 0);
-            column->pack_start(*spacer, false);
-            column->reorder(*spacer, 0);
-            column->set_cell_data_func(*spacer, [this, spacer](Gtk::CellRenderer*, const Gtk::TreeModel::iterator& iter) {
-                auto item = item_list_.data_model()->get_item(iter);
-                spacer->property_visible() = item && !item->is_expandable();
-            });
-        }
-        list_tree_->signal_draw().connect(
-            [this](const Cairo::RefPtr<Cairo::Context>& cr) {
-                draw_menu_row(cr);
-                return false;
-            },
-            true);
+    list_tree_ = &item_list_.tree();
+    SidebarSupport::style_list_tree(*list_tree_, 6.0);
+    // Statement rows line up with the expanders of the day rows.
+    if (auto* column = list_tree_->get_column(0)) {
+        auto* spacer = Gtk::manage(new Gtk::CellRendererPixbuf());
+        spacer->set_fixed_size(13, 0);
+        column->pack_start(*spacer, false);
+        column->reorder(*spacer, 0);
+        column->set_cell_data_func(*spacer, [this, spacer](Gtk::CellRenderer*, const Gtk::TreeModel::iterator& iter) {
+            auto item = item_list_.data_model()->get_item(iter);
+            spacer->property_visible() = item && !item->is_expandable();
+        });
     }
+    list_tree_->signal_draw().connect(
+        [this](const Cairo::RefPtr<Cairo::Context>& cr) {
+            draw_menu_row(cr);
+            return false;
+        },
+        true);
 
     search_box_.property_margin() = 8;
     search_box_.set_margin_end(4);

@@ -52,21 +52,10 @@ void ItemSourceList::refresh_item_appearance(const std::shared_ptr<SourceListExp
     }
 }
 
-Gtk::TreeView* ItemSourceList::get_tree_view()
-{
-    Gtk::Widget* child = get_child();
-    if (auto* viewport = dynamic_cast<Gtk::Viewport*>(child))
-        child = viewport->get_child();
-    return dynamic_cast<Gtk::TreeView*>(child);
-}
-
 ItemSourceList::ColumnList ItemSourceList::get_selected_column_items()
 {
     ColumnList columns;
-    auto* tree = get_tree_view();
-    if (!tree || !tree->get_selection())
-        return columns;
-    for (const auto& path : tree->get_selection()->get_selected_rows())
+    for (const auto& path : tree().get_selection()->get_selected_rows())
         if (auto column = std::dynamic_pointer_cast<SQLColumnItem>(data_model()->get_item_from_path(path)))
             columns.push_back(column);
     return columns;
@@ -75,10 +64,7 @@ ItemSourceList::ColumnList ItemSourceList::get_selected_column_items()
 std::vector<std::string> ItemSourceList::get_selected_column_paths()
 {
     std::vector<std::string> paths;
-    auto* tree = get_tree_view();
-    if (!tree || !tree->get_selection())
-        return paths;
-    for (const auto& path : tree->get_selection()->get_selected_rows())
+    for (const auto& path : tree().get_selection()->get_selected_rows())
         paths.push_back(path.to_string());
     return paths;
 }

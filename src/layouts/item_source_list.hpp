@@ -35,7 +35,6 @@ public:
 
     // Refreshes every item row below `parent`, depth first.
     static void refresh_item_appearance(const std::shared_ptr<SourceListExpandableItem>& parent);
-    Gtk::TreeView* get_tree_view();
     // The selected rows that are column rows, in selection order.
     ColumnList get_selected_column_items();
     // The text form ("0:1:4") of every selected row's path, in the same order.

@@ -93,7 +93,7 @@ void QueryTreeView::build_ui()
 
     item_list_ = std::make_unique<QuerySourceList>(new_query_root(), *workspace_, *this);
     item_list_->get_style_context()->add_class("qx-nested-list");
-    SidebarSupport::style_list_tree(SidebarSupport::list_tree_widget(*item_list_), -1);
+    SidebarSupport::style_list_tree(item_list_->tree(), -1);
 
     search_box_.property_margin() = 8;
     search_box_.set_margin_bottom(1);

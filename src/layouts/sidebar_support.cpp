@@ -75,21 +75,10 @@ Gtk::Button* SidebarSupport::square_button(const std::string& icon_name, const s
     return button;
 }
 
-Gtk::Widget* SidebarSupport::list_tree_widget(Gtk::ScrolledWindow& list)
+void SidebarSupport::style_list_tree(Gtk::TreeView& tree, double radius)
 {
-    Gtk::Widget* child = list.get_child();
-    if (auto* viewport = dynamic_cast<Gtk::Viewport*>(child))
-        child = viewport->get_child();
-    return child;
-}
-
-void SidebarSupport::style_list_tree(Gtk::Widget* tree, double radius)
-{
-    if (!tree)
-        return;
-    tree->get_style_context()->add_class("qx-item-list");
-    if (auto* view = dynamic_cast<Gtk::TreeView*>(tree))
-        UIUtils::inset_tree_selection(*view, radius, UIUtils::SELECTION_INSET);
+    tree.get_style_context()->add_class("qx-item-list");
+    UIUtils::inset_tree_selection(tree, radius, UIUtils::SELECTION_INSET);
 }
 
 SidebarSupport::SearchOptions SidebarSupport::saved_search_options()

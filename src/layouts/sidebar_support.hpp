@@ -22,9 +22,7 @@ public:
     // A flat 26 by 26 button holding a themed icon (managed).
     static Gtk::Button* square_button(const std::string& icon_name, const std::string& tooltip);
     // The classes and the inset selection look of a list's tree view.
-    static void style_list_tree(Gtk::Widget* tree, double radius);
-    // The list's tree view: its child, or the child of its viewport.
-    static Gtk::Widget* list_tree_widget(Gtk::ScrolledWindow& list);
+    static void style_list_tree(Gtk::TreeView& tree, double radius);
 
     // The saved match options of the sidebar searches.
     struct SearchOptions {
