@@ -466,12 +466,7 @@ void HistoryTreeView::reload_items()
     const std::string text = get_search_bar().get_text();
     Models::FileModelPtr root;
     if (!text.empty()) {
-        const auto saved = SidebarSupport::saved_search_options();
-        Services::HistorySearchOptions options;
-        options.match_case = saved.match_case;
-        options.match_whole_word = saved.match_whole_word;
-        options.use_regular_expression = saved.use_regular_expression;
-        root = service->search_for_history(driver, text, options);
+        root = service->search_for_history(driver, text, SidebarSupport::saved_search_options());
     } else {
         root = service->get_history_root(driver);
     }

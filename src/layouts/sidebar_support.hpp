@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/query_service.hpp"
+
 #include <gtkmm.h>
 
 #include <string>
@@ -25,12 +27,7 @@ public:
     static void style_list_tree(Gtk::TreeView& tree, double radius);
 
     // The saved match options of the sidebar searches.
-    struct SearchOptions {
-        bool match_case = false;
-        bool match_whole_word = false;
-        bool use_regular_expression = false;
-        bool any() const { return match_case || match_whole_word || use_regular_expression; }
-    };
+    using SearchOptions = Services::HistorySearchOptions;
     static SearchOptions saved_search_options();
     // Whether `name` matches the search `keyword`: with any saved option on,
     // the expression the options make of the keyword decides (an unusable

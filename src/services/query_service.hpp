@@ -2,6 +2,8 @@
 
 #include "models/file_model.hpp"
 
+#include <glibmm/regex.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -25,6 +27,11 @@ struct HistorySearchOptions {
     bool use_regular_expression = false;
     bool any() const { return match_case || match_whole_word || use_regular_expression; }
 };
+
+// The expression that `options` make of `keyword`: a plain keyword is
+// escaped, a whole word is bounded, case is ignored unless matched; an
+// unusable regular expression is searched for as plain text.
+Glib::RefPtr<Glib::Regex> search_regex(const std::string& keyword, const HistorySearchOptions& options);
 
 // Owner of the two folders of query files under "~/.ostrel": the saved
 // query files ("queries", plus the user's shared folders) and the query
