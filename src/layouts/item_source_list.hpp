@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace Ostrel {
+class SQLItem;
+}
+
 namespace Ostrel::Layouts {
 
 class SidebarHost;
@@ -52,6 +56,13 @@ public:
     // window; on Open `chosen` gets the file.
     static void choose_import_file(SidebarHost& workspace, const std::string& title,
                                    std::function<void(const Glib::RefPtr<Gio::File>&)> chosen);
+    // The "New" submenu (managed): a table and, where the driver can create
+    // them, a view, a materialized view and a routine, staged in the item
+    // tree.
+    static Gtk::Menu* new_items_menu(SidebarHost& workspace);
+    // The "Import" submenu (managed): CSV and JSON into `item` (null: a table
+    // chosen later), and an SQL dump.
+    static Gtk::Menu* import_menu(SidebarHost& workspace, const std::shared_ptr<SQLItem>& item);
 
 private:
     SidebarHost* workspace_;
