@@ -5,6 +5,7 @@
 
 #include "layouts/name_input_dialog.hpp"
 #include "layouts/sidebar_host.hpp"
+#include "layouts/sql_expandable_file_item.hpp"
 #include "models/connection_model.hpp"
 #include "models/driver_model.hpp"
 #include "services/query_service.hpp"
@@ -256,10 +257,7 @@ void SQLHistoryItem::save_as()
 
 std::string SQLHistoryItem::add_to_queries_as(const std::string& typed, std::string* created_path)
 {
-    std::string name(Utils::trim_ascii(typed));
-    const std::string lower = Utils::ascii_lower(name);
-    if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".sql") == 0)
-        name.resize(name.size() - 4);
+    const std::string name = QueryFileOperations::rename_prefill(std::string(Utils::trim_ascii(typed)));
     if (name.empty() || name.find('/') != std::string::npos)
         return "Enter a valid query name.";
     auto service = query_service();
