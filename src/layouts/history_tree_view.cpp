@@ -5,6 +5,7 @@
 
 #include "layouts/name_input_dialog.hpp"
 #include "layouts/sidebar_host.hpp"
+#include "layouts/sql_expandable_file_item.hpp"
 #include "models/connection_model.hpp"
 #include "models/driver_model.hpp"
 #include "services/query_service.hpp"
@@ -256,10 +257,7 @@ void SQLHistoryItem::save_as()
 
 std::string SQLHistoryItem::add_to_queries_as(const std::string& typed, std::string* created_path)
 {
-    std::string name(Utils::trim_ascii(typed));
-    const std::string lower = Utils::ascii_lower(name);
-    if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".sql") == 0)
-        name.resize(name.size() - 4);
+    const std::string name = QueryFileOperations::rename_prefill(std::string(Utils::trim_ascii(typed)));
     if (name.empty() || name.find('/') != std::string::npos)
         return "Enter a valid query name.";
     auto service = query_service();
@@ -378,27 +376,25 @@ void HistoryTreeView::build_ui()
     attach(*SidebarSupport::segment_buttons(tab_view_, 2), 0, 0, 1, 1);
 
     item_list_.get_style_context()->add_class("qx-nested-list");
-    list_tree_ = dynamic_cast<Gtk::TreeView*>(SidebarSupport::list_tree_widget(item_list_));
-    if (list_tree_) {
-        SidebarSupport::style_list_tree(list_tree_, 6.0);
-        // Statement rows line up with the expanders of the day rows.
-        if (auto* column = list_tree_->get_column(0)) {
-            auto* spacer = Gtk::manage(new Gtk::CellRendererPixbuf());
-            spacer->set_fixed_size(13, 0);
-            column->pack_start(*spacer, false);
-            column->reorder(*spacer, 0);
-            column->set_cell_data_func(*spacer, [this, spacer](Gtk::CellRenderer*, const Gtk::TreeModel::iterator& iter) {
-                auto item = item_list_.data_model()->get_item(iter);
-                spacer->property_visible() = item && !item->is_expandable();
-            });
-        }
-        list_tree_->signal_draw().connect(
-            [this](const Cairo::RefPtr<Cairo::Context>& cr) {
-                draw_menu_row(cr);
-                return false;
-            },
-            true);
+    list_tree_ = &item_list_.tree();
+    SidebarSupport::style_list_tree(*list_tree_, 6.0);
+    // Statement rows line up with the expanders of the day rows.
+    if (auto* column = list_tree_->get_column(0)) {
+        auto* spacer = Gtk::manage(new Gtk::CellRendererPixbuf());
+        spacer->set_fixed_size(13, 0);
+        column->pack_start(*spacer, false);
+        column->reorder(*spacer, 0);
+        column->set_cell_data_func(*spacer, [this, spacer](Gtk::CellRenderer*, const Gtk::TreeModel::iterator& iter) {
+            auto item = item_list_.data_model()->get_item(iter);
+            spacer->property_visible() = item && !item->is_expandable();
+        });
     }
+    list_tree_->signal_draw().connect(
+        [this](const Cairo::RefPtr<Cairo::Context>& cr) {
+            draw_menu_row(cr);
+            return false;
+        },
+        true);
 
     search_box_.property_margin() = 8;
     search_box_.set_margin_end(4);
@@ -468,12 +464,7 @@ void HistoryTreeView::reload_items()
     const std::string text = get_search_bar().get_text();
     Models::FileModelPtr root;
     if (!text.empty()) {
-        const auto saved = SidebarSupport::saved_search_options();
-        Services::HistorySearchOptions options;
-        options.match_case = saved.match_case;
-        options.match_whole_word = saved.match_whole_word;
-        options.use_regular_expression = saved.use_regular_expression;
-        root = service->search_for_history(driver, text, options);
+        root = service->search_for_history(driver, text, SidebarSupport::saved_search_options());
     } else {
         root = service->get_history_root(driver);
     }

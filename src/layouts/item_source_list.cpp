@@ -52,21 +52,10 @@ void ItemSourceList::refresh_item_appearance(const std::shared_ptr<SourceListExp
     }
 }
 
-Gtk::TreeView* ItemSourceList::get_tree_view()
-{
-    Gtk::Widget* child = get_child();
-    if (auto* viewport = dynamic_cast<Gtk::Viewport*>(child))
-        child = viewport->get_child();
-    return dynamic_cast<Gtk::TreeView*>(child);
-}
-
 ItemSourceList::ColumnList ItemSourceList::get_selected_column_items()
 {
     ColumnList columns;
-    auto* tree = get_tree_view();
-    if (!tree || !tree->get_selection())
-        return columns;
-    for (const auto& path : tree->get_selection()->get_selected_rows())
+    for (const auto& path : tree().get_selection()->get_selected_rows())
         if (auto column = std::dynamic_pointer_cast<SQLColumnItem>(data_model()->get_item_from_path(path)))
             columns.push_back(column);
     return columns;
@@ -75,10 +64,7 @@ ItemSourceList::ColumnList ItemSourceList::get_selected_column_items()
 std::vector<std::string> ItemSourceList::get_selected_column_paths()
 {
     std::vector<std::string> paths;
-    auto* tree = get_tree_view();
-    if (!tree || !tree->get_selection())
-        return paths;
-    for (const auto& path : tree->get_selection()->get_selected_rows())
+    for (const auto& path : tree().get_selection()->get_selected_rows())
         paths.push_back(path.to_string());
     return paths;
 }
@@ -155,18 +141,10 @@ void ItemSourceList::choose_import_file(SidebarHost& workspace, const std::strin
     chooser->show();
 }
 
-std::unique_ptr<Gtk::Menu> ItemSourceList::get_context_menu()
+Gtk::Menu* ItemSourceList::new_items_menu(SidebarHost& workspace)
 {
-    auto menu = std::make_unique<Gtk::Menu>();
-    SidebarHost& workspace = *workspace_;
     auto driver = workspace.get_driver();
     auto protocol = driver ? driver->connection : nullptr;
-    append_item(*menu, "Item overview", [&workspace]() {
-        auto current = workspace.get_driver();
-        workspace.open_item_overview(current && current->selected_schema ? current->selected_schema->name : "");
-    });
-    menu->append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
-
     auto* new_menu = Gtk::manage(new Gtk::Menu());
     auto tree = [&workspace]() -> ItemTreeView* {
         auto* tabs = workspace.get_sidebar_tabs();
@@ -191,24 +169,40 @@ std::unique_ptr<Gtk::Menu> ItemSourceList::get_context_menu()
             if (auto* view = tree())
                 view->add_new_function_or_procedure();
         });
-    append_item(*menu, "New", nullptr)->set_submenu(*new_menu);
-    menu->append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
+    return new_menu;
+}
 
+Gtk::Menu* ItemSourceList::import_menu(SidebarHost& workspace, const std::shared_ptr<SQLItem>& item)
+{
     auto* import_menu = Gtk::manage(new Gtk::Menu());
-    append_item(*import_menu, "From CSV...", [&workspace]() {
+    append_item(*import_menu, "From CSV...", [&workspace, item]() {
         choose_import_file(workspace, "Choose CSV file",
-                           [&workspace](const auto& file) { workspace.open_import_csv(file, nullptr); });
+                           [&workspace, item](const auto& file) { workspace.open_import_csv(file, item); });
     });
-    append_item(*import_menu, "From JSON...", [&workspace]() {
+    append_item(*import_menu, "From JSON...", [&workspace, item]() {
         choose_import_file(workspace, "Choose JSON file",
-                           [&workspace](const auto& file) { workspace.open_import_json(file, nullptr); });
+                           [&workspace, item](const auto& file) { workspace.open_import_json(file, item); });
     });
     import_menu->append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
     append_item(*import_menu, "From SQL Dump...", [&workspace]() {
         choose_import_file(workspace, "Choose SQL file",
                            [&workspace](const auto& file) { workspace.open_import_sql(file); });
     });
-    append_item(*menu, "Import", nullptr)->set_submenu(*import_menu);
+    return import_menu;
+}
+
+std::unique_ptr<Gtk::Menu> ItemSourceList::get_context_menu()
+{
+    auto menu = std::make_unique<Gtk::Menu>();
+    SidebarHost& workspace = *workspace_;
+    append_item(*menu, "Item overview", [&workspace]() {
+        auto current = workspace.get_driver();
+        workspace.open_item_overview(current && current->selected_schema ? current->selected_schema->name : "");
+    });
+    menu->append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
+    append_item(*menu, "New", nullptr)->set_submenu(*new_items_menu(workspace));
+    menu->append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
+    append_item(*menu, "Import", nullptr)->set_submenu(*import_menu(workspace, nullptr));
     menu->append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
     append_item(*menu, "Show Diagram", [&workspace]() { workspace.open_diagram(); });
     menu->show_all();

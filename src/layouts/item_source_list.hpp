@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace Ostrel {
+class SQLItem;
+}
+
 namespace Ostrel::Layouts {
 
 class SidebarHost;
@@ -35,7 +39,6 @@ public:
 
     // Refreshes every item row below `parent`, depth first.
     static void refresh_item_appearance(const std::shared_ptr<SourceListExpandableItem>& parent);
-    Gtk::TreeView* get_tree_view();
     // The selected rows that are column rows, in selection order.
     ColumnList get_selected_column_items();
     // The text form ("0:1:4") of every selected row's path, in the same order.
@@ -53,6 +56,13 @@ public:
     // window; on Open `chosen` gets the file.
     static void choose_import_file(SidebarHost& workspace, const std::string& title,
                                    std::function<void(const Glib::RefPtr<Gio::File>&)> chosen);
+    // The "New" submenu (managed): a table and, where the driver can create
+    // them, a view, a materialized view and a routine, staged in the item
+    // tree.
+    static Gtk::Menu* new_items_menu(SidebarHost& workspace);
+    // The "Import" submenu (managed): CSV and JSON into `item` (null: a table
+    // chosen later), and an SQL dump.
+    static Gtk::Menu* import_menu(SidebarHost& workspace, const std::shared_ptr<SQLItem>& item);
 
 private:
     SidebarHost* workspace_;

@@ -77,7 +77,6 @@ public:
     void hide_database_search();
     std::unique_ptr<Gtk::Menu> build_new_items_menu();
     std::unique_ptr<Gtk::Menu> get_setting_context_menu();
-    Gtk::Widget* get_item_list_tree_widget();
     bool capture_pending_drag_column_items(Gtk::TreeView& tree, GdkEventButton* event);
     static void set_empty_column_drag_icon(const Glib::RefPtr<Gdk::DragContext>& context);
 

@@ -109,16 +109,15 @@ void ItemTreeView::build_ui()
     search_box_.pack_start(search_field_, true, true);
     search_box_.pack_start(*setting_button_, false, false);
 
-    if (auto* tree = get_item_list_tree_widget()) {
-        tree->get_style_context()->add_class("item-tree-column-type-badge");
-        SidebarSupport::style_list_tree(tree, -1);
-        auto provider = Gtk::CssProvider::create();
-        try {
-            provider->load_from_data(BADGE_CSS);
-            tree->get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        } catch (const Glib::Error& error) {
-            g_warning("Could not create CSS Provider: %s", error.what().c_str());
-        }
+    auto& tree = item_list_.tree();
+    tree.get_style_context()->add_class("item-tree-column-type-badge");
+    SidebarSupport::style_list_tree(tree, -1);
+    auto provider = Gtk::CssProvider::create();
+    try {
+        provider->load_from_data(BADGE_CSS);
+        tree.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    } catch (const Glib::Error& error) {
+        g_warning("Could not create CSS Provider: %s", error.what().c_str());
     }
 
     // Signals.
@@ -162,23 +161,15 @@ Gtk::ButtonBox* ItemTreeView::build_segment_buttons()
     return SidebarSupport::segment_buttons(tab_view_, 0);
 }
 
-Gtk::Widget* ItemTreeView::get_item_list_tree_widget()
-{
-    return SidebarSupport::list_tree_widget(item_list_);
-}
-
 void ItemTreeView::connect_item_list_key_handler()
 {
-    if (auto* tree = get_item_list_tree_widget())
-        tree->signal_key_press_event().connect([this](GdkEventKey* event) { return handle_item_list_key_press(event); },
-                                               false);
+    item_list_.tree().signal_key_press_event().connect(
+        [this](GdkEventKey* event) { return handle_item_list_key_press(event); }, false);
 }
 
 void ItemTreeView::connect_item_list_middle_click()
 {
-    auto* tree = dynamic_cast<Gtk::TreeView*>(get_item_list_tree_widget());
-    if (!tree)
-        return;
+    Gtk::TreeView* tree = &item_list_.tree();
     tree->signal_button_press_event().connect(
         [this, tree](GdkEventButton* event) {
             if (event->type != GDK_BUTTON_PRESS || event->button != 2 || event->window != tree->get_bin_window()->gobj())
@@ -197,9 +188,7 @@ void ItemTreeView::connect_item_list_middle_click()
 
 void ItemTreeView::connect_item_list_drag_preview()
 {
-    auto* tree = dynamic_cast<Gtk::TreeView*>(get_item_list_tree_widget());
-    if (!tree)
-        return;
+    Gtk::TreeView* tree = &item_list_.tree();
     tree->signal_button_press_event().connect(
         [this, tree](GdkEventButton* event) {
             restore_pending_drag_selection_after_press_ = capture_pending_drag_column_items(*tree, event);

@@ -93,7 +93,7 @@ void QueryTreeView::build_ui()
 
     item_list_ = std::make_unique<QuerySourceList>(new_query_root(), *workspace_, *this);
     item_list_->get_style_context()->add_class("qx-nested-list");
-    SidebarSupport::style_list_tree(SidebarSupport::list_tree_widget(*item_list_), -1);
+    SidebarSupport::style_list_tree(item_list_->tree(), -1);
 
     search_box_.property_margin() = 8;
     search_box_.set_margin_bottom(1);
@@ -143,18 +143,13 @@ Models::FileModelPtr QueryTreeView::show_items()
 void QueryTreeView::load_items()
 {
     auto root = show_items();
-    auto service = Services::QueryService::get_default();
-    if (!service)
+    if (!Services::QueryService::get_default())
         return;
-    service->queries = Services::QueryService::find_all_files(*root);
     auto life = std::weak_ptr<void>(life_);
     Glib::signal_idle().connect_once(
         [life, root]() {
-            if (life.expired())
-                return;
-            root->load_tree("name");
-            if (auto current = Services::QueryService::get_default())
-                current->queries = Services::QueryService::find_all_files(*root);
+            if (!life.expired())
+                root->load_tree("name");
         },
         Glib::PRIORITY_LOW);
 }

@@ -75,21 +75,10 @@ Gtk::Button* SidebarSupport::square_button(const std::string& icon_name, const s
     return button;
 }
 
-Gtk::Widget* SidebarSupport::list_tree_widget(Gtk::ScrolledWindow& list)
+void SidebarSupport::style_list_tree(Gtk::TreeView& tree, double radius)
 {
-    Gtk::Widget* child = list.get_child();
-    if (auto* viewport = dynamic_cast<Gtk::Viewport*>(child))
-        child = viewport->get_child();
-    return child;
-}
-
-void SidebarSupport::style_list_tree(Gtk::Widget* tree, double radius)
-{
-    if (!tree)
-        return;
-    tree->get_style_context()->add_class("qx-item-list");
-    if (auto* view = dynamic_cast<Gtk::TreeView*>(tree))
-        UIUtils::inset_tree_selection(*view, radius, UIUtils::SELECTION_INSET);
+    tree.get_style_context()->add_class("qx-item-list");
+    UIUtils::inset_tree_selection(tree, radius, UIUtils::SELECTION_INSET);
 }
 
 SidebarSupport::SearchOptions SidebarSupport::saved_search_options()
@@ -114,20 +103,7 @@ bool SidebarSupport::filter_name(const std::string& name, const std::string& key
     if (!cache.regex || cache.keyword != keyword || cache.options.match_case != options.match_case ||
         cache.options.match_whole_word != options.match_whole_word ||
         cache.options.use_regular_expression != options.use_regular_expression) {
-        std::string pattern =
-            options.use_regular_expression ? keyword : std::string(Glib::Regex::escape_string(keyword));
-        if (options.match_whole_word)
-            pattern = "\\b(?:" + pattern + ")\\b";
-        auto flags = Glib::RegexCompileFlags(0);
-        if (!options.match_case)
-            flags |= Glib::REGEX_CASELESS;
-        Glib::RefPtr<Glib::Regex> regex;
-        try {
-            regex = Glib::Regex::create(pattern, flags);
-        } catch (const Glib::Error&) {
-            regex = Glib::Regex::create(Glib::Regex::escape_string(keyword), flags);
-        }
-        cache = CachedQuery{keyword, options, regex};
+        cache = CachedQuery{keyword, options, Services::search_regex(keyword, options)};
     }
     return cache.regex->match(name);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/query_service.hpp"
+
 #include <gtkmm.h>
 
 #include <string>
@@ -22,17 +24,10 @@ public:
     // A flat 26 by 26 button holding a themed icon (managed).
     static Gtk::Button* square_button(const std::string& icon_name, const std::string& tooltip);
     // The classes and the inset selection look of a list's tree view.
-    static void style_list_tree(Gtk::Widget* tree, double radius);
-    // The list's tree view: its child, or the child of its viewport.
-    static Gtk::Widget* list_tree_widget(Gtk::ScrolledWindow& list);
+    static void style_list_tree(Gtk::TreeView& tree, double radius);
 
     // The saved match options of the sidebar searches.
-    struct SearchOptions {
-        bool match_case = false;
-        bool match_whole_word = false;
-        bool use_regular_expression = false;
-        bool any() const { return match_case || match_whole_word || use_regular_expression; }
-    };
+    using SearchOptions = Services::HistorySearchOptions;
     static SearchOptions saved_search_options();
     // Whether `name` matches the search `keyword`: with any saved option on,
     // the expression the options make of the keyword decides (an unusable

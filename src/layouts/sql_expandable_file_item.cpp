@@ -396,12 +396,15 @@ void QueryFileOperations::create_file(SidebarHost& workspace, QueryTreeView& vie
     });
 }
 
-std::string QueryFileOperations::rename_prefill(const std::string& name)
+bool QueryFileOperations::has_sql_extension(const std::string& name)
 {
     const std::string lower = Utils::ascii_lower(name);
-    if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".sql") == 0)
-        return name.substr(0, name.size() - 4);
-    return name;
+    return lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".sql") == 0;
+}
+
+std::string QueryFileOperations::rename_prefill(const std::string& name)
+{
+    return has_sql_extension(name) ? name.substr(0, name.size() - 4) : name;
 }
 
 std::string QueryFileOperations::sibling_path(const std::string& path, const std::string& old_name,
@@ -444,9 +447,7 @@ void QueryFileOperations::rename_file(SidebarHost& workspace, QueryTreeView& vie
                     const std::string message = service->rename_file(*node, name);
                     if (!message.empty())
                         return message;
-                    const std::string lower = Utils::ascii_lower(name);
-                    const bool has_extension = lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".sql") == 0;
-                    const std::string new_name = has_extension ? name : name + ".sql";
+                    const std::string new_name = has_sql_extension(name) ? name : name + ".sql";
                     host->update_file(node, sibling_path(node->get_path(), node->get_name(), new_name), new_name);
                     return std::string();
                 });
@@ -456,14 +457,7 @@ void QueryFileOperations::delete_folder(SidebarHost& workspace, QueryTreeView& v
 {
     SidebarHost* host = &workspace;
     QueryTreeView* owner = &view;
-    auto trash = [host, owner, node]() {
-        auto service = query_service();
-        const std::string message = service ? service->trash_file(*node) : "Unable to do this action!";
-        if (message.empty())
-            owner->reload_items();
-        else
-            host->show_info(message);
-    };
+    auto trash = [host, owner, node]() { delete_file(*host, *owner, node); };
     if (!node->is_shared) {
         trash();
         return;

@@ -107,6 +107,8 @@ public:
     static void delete_folder(SidebarHost& workspace, QueryTreeView& view, const FilePtr& node);
     static void delete_file(SidebarHost& workspace, QueryTreeView& view, const FilePtr& node);
     static void show_in_file_manager(const FilePtr& node);
+    // Whether the name ends in ".sql" (any case).
+    static bool has_sql_extension(const std::string& name);
     // The name offered when renaming a file: the name without a trailing
     // ".sql" extension (any case); other ".sql" inside the name stay.
     static std::string rename_prefill(const std::string& name);

@@ -29,10 +29,12 @@ void separator(Gtk::Menu& menu)
     menu.append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
 }
 
-Gtk::Menu* submenu(Gtk::Menu& menu, const std::string& label)
+// The entry `label` opening `sub`, or a new empty submenu.
+Gtk::Menu* submenu(Gtk::Menu& menu, const std::string& label, Gtk::Menu* sub = nullptr)
 {
     auto* item = Gtk::manage(new Gtk::MenuItem(label));
-    auto* sub = Gtk::manage(new Gtk::Menu());
+    if (!sub)
+        sub = Gtk::manage(new Gtk::Menu());
     item->set_submenu(*sub);
     menu.append(*item);
     return sub;
@@ -74,51 +76,11 @@ std::unique_ptr<Gtk::Menu> SQLTreeItem::get_context_menu()
         append(*export_menu, "Export Tables...", [self]() { self->export_tables(); });
         append(*export_menu, "Export this Table with Column Selection...",
                [self]() { self->export_with_column_selection(); });
-        auto* import_menu = submenu(*menu, "Import");
-        append(*import_menu, "From CSV...", [self]() {
-            ItemSourceList::choose_import_file(*self->workspace_, "Choose CSV file", [self](const auto& file) {
-                self->workspace_->open_import_csv(file, self->item_);
-            });
-        });
-        append(*import_menu, "From JSON...", [self]() {
-            ItemSourceList::choose_import_file(*self->workspace_, "Choose JSON file", [self](const auto& file) {
-                self->workspace_->open_import_json(file, self->item_);
-            });
-        });
-        separator(*import_menu);
-        append(*import_menu, "From SQL Dump...", [self]() {
-            ItemSourceList::choose_import_file(*self->workspace_, "Choose SQL file",
-                                               [self](const auto& file) { self->workspace_->open_import_sql(file); });
-        });
+        submenu(*menu, "Import", ItemSourceList::import_menu(workspace, item_));
         separator(*menu);
     }
 
-    auto current = workspace.get_driver();
-    auto protocol = current ? current->connection : nullptr;
-    auto tree = [self]() -> ItemTreeView* {
-        auto* tabs = self->workspace_->get_sidebar_tabs();
-        return tabs ? tabs->get_item_tree_view() : nullptr;
-    };
-    auto* new_menu = submenu(*menu, "New");
-    append(*new_menu, "Table", [tree]() {
-        if (auto* view = tree())
-            view->add_new_item();
-    });
-    if (protocol && protocol->can_create_view())
-        append(*new_menu, "View", [tree]() {
-            if (auto* view = tree())
-                view->add_new_view();
-        });
-    if (protocol && protocol->can_create_materialized_view())
-        append(*new_menu, "Materialized View", [tree]() {
-            if (auto* view = tree())
-                view->add_new_materialized_view();
-        });
-    if (protocol && protocol->can_create_function_or_procedure())
-        append(*new_menu, "Function/Procedure", [tree]() {
-            if (auto* view = tree())
-                view->add_new_function_or_procedure();
-        });
+    submenu(*menu, "New", ItemSourceList::new_items_menu(workspace));
 
     auto* copy_menu = submenu(*menu, "Copy Script As");
     append(*copy_menu, "CREATION", [self]() { self->copy_script_as_creation(); });

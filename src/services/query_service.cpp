@@ -83,6 +83,27 @@ std::string connection_id_of(const std::shared_ptr<Models::DriverModel>& driver)
     return *driver->conn->get_id();
 }
 
+} // namespace
+
+Glib::RefPtr<Glib::Regex> search_regex(const std::string& keyword, const HistorySearchOptions& options)
+{
+    std::string pattern = options.use_regular_expression ? keyword : std::string(Glib::Regex::escape_string(keyword));
+    if (options.match_whole_word)
+        pattern = "\\b(?:" + pattern + ")\\b";
+    auto flags = Glib::RegexCompileFlags(0);
+    if (!options.match_case)
+        flags |= Glib::REGEX_CASELESS;
+    try {
+        return Glib::Regex::create(pattern, flags);
+    } catch (const Glib::Error& error) {
+        Logger::log_debug("Error: %s", error.what().c_str());
+        // An unusable expression is searched for as plain text.
+        return Glib::Regex::create(Glib::Regex::escape_string(keyword), flags);
+    }
+}
+
+namespace {
+
 // The day folders and entries of one history search: compiled keyword.
 class HistoryMatcher {
 public:
@@ -90,19 +111,7 @@ public:
     {
         if (keyword.find_first_not_of(" \t\n\r\f\v") == std::string::npos)
             return;
-        std::string pattern = options.use_regular_expression ? keyword : std::string(Glib::Regex::escape_string(keyword));
-        if (options.match_whole_word)
-            pattern = "\\b(?:" + pattern + ")\\b";
-        auto flags = Glib::RegexCompileFlags(0);
-        if (!options.match_case)
-            flags |= Glib::REGEX_CASELESS;
-        try {
-            regex_ = Glib::Regex::create(pattern, flags);
-        } catch (const Glib::Error& error) {
-            Logger::log_debug("Error: %s", error.what().c_str());
-            // An unusable expression is searched for as plain text.
-            regex_ = Glib::Regex::create(Glib::Regex::escape_string(keyword), flags);
-        }
+        regex_ = search_regex(keyword, options);
     }
     bool valid() const { return static_cast<bool>(regex_); }
     bool matches(const std::string& text) const { return regex_->match(text); }

@@ -2,6 +2,8 @@
 
 #include "models/file_model.hpp"
 
+#include <glibmm/regex.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -26,6 +28,11 @@ struct HistorySearchOptions {
     bool any() const { return match_case || match_whole_word || use_regular_expression; }
 };
 
+// The expression that `options` make of `keyword`: a plain keyword is
+// escaped, a whole word is bounded, case is ignored unless matched; an
+// unusable regular expression is searched for as plain text.
+Glib::RefPtr<Glib::Regex> search_regex(const std::string& keyword, const HistorySearchOptions& options);
+
 // Owner of the two folders of query files under "~/.ostrel": the saved
 // query files ("queries", plus the user's shared folders) and the query
 // history ("history": one folder per connection, one per day, one file per
@@ -46,9 +53,6 @@ public:
     // The process-wide service that file nodes list through.
     static std::shared_ptr<QueryService> get_default();
     static void set_default(std::shared_ptr<QueryService> service);
-
-    // Every saved query file; replaced by the saved-queries tree.
-    FileModelList queries;
 
     // The settings' "shared-folder-paths"; wired by the application.
     std::function<std::vector<std::string>()> shared_folder_paths = [] {

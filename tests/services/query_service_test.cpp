@@ -415,5 +415,31 @@ TEST_F(HistorySearch, OptionsUseTheProgramsOwnMatcher)
     EXPECT_EQ(names("\xEF\xBF\xBD bad", {true, false, false}), (std::vector<std::string>{"1700000002000"}));
 }
 
+// The same expression serves the sidebar name filters.
+TEST(SearchRegex, OptionsShapeTheExpression)
+{
+    struct Case {
+        std::string keyword;
+        Services::HistorySearchOptions options;
+        std::string text;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"Orders", {}, "old_orders", true},
+        {"Orders", {true, false, false}, "old_orders", false},
+        {"order", {false, true, false}, "order_items", false},
+        {"order", {false, true, false}, "the order", true},
+        {"a.c", {}, "abc", false},
+        {"a.c", {false, false, true}, "abc", true},
+        {"o|x", {false, true, true}, "x", true},
+        // An unusable expression is searched for as plain text.
+        {"(open", {false, false, true}, "to (open it", true},
+        {"(open", {false, false, true}, "open", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Services::search_regex(c.keyword, c.options)->match(c.text), c.matches)
+            << c.keyword << " in " << c.text;
+}
+
 } // namespace
 } // namespace Ostrel::Test
