@@ -107,6 +107,13 @@ struct Figures {
 Figures ours_figures;
 Figures peer_figures;
 
+void wait_for_draw(bool& drawn)
+{
+    while (!drawn) {
+        g_main_context_iteration(nullptr, TRUE);
+    }
+}
+
 void scroll_pages(Gtk::TreeView& view, bool& drawn, Figures& figures)
 {
     auto adjustment = view.get_vadjustment();
@@ -124,15 +131,46 @@ void scroll_pages(Gtk::TreeView& view, bool& drawn, Figures& figures)
         drawn = false;
         adjustment->set_value(std::min(adjustment->get_value() + adjustment->get_page_size(),
                                        adjustment->get_upper() - adjustment->get_page_size()));
-        while (!drawn) {
-            g_main_context_iteration(nullptr, TRUE);
-        }
+        wait_for_draw(drawn);
         const auto end = Clock::now();
         gdk_display_sync(gdk_display_get_default());
         figures.scroll_ms.push_back(std::chrono::duration<double, std::milli>(end - draw_start).count());
         figures.latency_ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
     }
     before.disconnect();
+}
+
+// Puts `view` in the window, shows it and returns once the display has its
+// first frame.
+void show_first_frame(Gtk::Window& window, Gtk::ScrolledWindow& scroller, Gtk::TreeView& view, bool& drawn)
+{
+    view.signal_draw().connect(
+        [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
+            drawn = true;
+            return false;
+        },
+        true);
+    scroller.add(view);
+    window.show_all();
+    wait_for_draw(drawn);
+    gdk_display_sync(gdk_display_get_default());
+}
+
+// Untimed: the heap held since `heap_before`, then the page-down frames.
+void measure_shown_view(benchmark::State& state, Gtk::TreeView& view, bool& drawn, size_t heap_before,
+                        Figures& figures)
+{
+    state.PauseTiming();
+    figures.heap_mb = static_cast<double>(heap_in_use() - heap_before) / 1e6;
+    scroll_pages(view, drawn, figures);
+}
+
+// Lets the main loop finish what closing the window left, then times again.
+void finish_iteration(benchmark::State& state)
+{
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    state.ResumeTiming();
 }
 
 void ours_first_frame(benchmark::State& state)
@@ -159,28 +197,13 @@ void ours_first_frame(benchmark::State& state)
         grid->options.allow_editing = false;
         grid->result = result;
         grid->load_data();
-        grid->signal_draw().connect(
-            [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
-                drawn = true;
-                return false;
-            },
-            true);
-        scroller->add(*grid);
-        window->show_all();
-        while (!drawn) {
-            g_main_context_iteration(nullptr, TRUE);
-        }
-        gdk_display_sync(gdk_display_get_default());
+        show_first_frame(*window, *scroller, *grid, drawn);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
 
-        state.PauseTiming();
-        ours_figures.heap_mb = static_cast<double>(heap_in_use() - before) / 1e6;
-        scroll_pages(*grid, drawn, ours_figures);
+        measure_shown_view(state, *grid, drawn, before, ours_figures);
         window.reset();
         result.reset();
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        state.ResumeTiming();
+        finish_iteration(state);
     }
 }
 
@@ -222,28 +245,13 @@ void peer_first_frame(benchmark::State& state)
         }
         view->set_fixed_height_mode(true);
         view->set_model(store);
-        view->signal_draw().connect(
-            [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
-                drawn = true;
-                return false;
-            },
-            true);
-        scroller->add(*view);
-        window->show_all();
-        while (!drawn) {
-            g_main_context_iteration(nullptr, TRUE);
-        }
-        gdk_display_sync(gdk_display_get_default());
+        show_first_frame(*window, *scroller, *view, drawn);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
 
-        state.PauseTiming();
-        peer_figures.heap_mb = static_cast<double>(heap_in_use() - before) / 1e6;
-        scroll_pages(*view, drawn, peer_figures);
+        measure_shown_view(state, *view, drawn, before, peer_figures);
         window.reset();
         store.reset();
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        state.ResumeTiming();
+        finish_iteration(state);
     }
 }
 

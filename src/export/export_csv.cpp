@@ -36,6 +36,25 @@ std::string replace_all(std::string text, const std::string& from, const std::st
     return SQLHelper::replace_bytes(text, from, to);
 }
 
+// Calls `append_field` for each column, with the delimiter between fields.
+template <class AppendField>
+void append_fields(std::string& out, const CSVOptions& options, const SQLColumnList& columns,
+                   AppendField append_field)
+{
+    const std::string delimiter = unichar_to_string(options.delimiter);
+    bool first = true;
+    for (const auto& column : columns) {
+        if (!column) {
+            continue;
+        }
+        if (!first) {
+            out += delimiter;
+        }
+        first = false;
+        append_field(*column);
+    }
+}
+
 } // namespace
 
 CSVOptions CSVEncoder::get_setting_options()
@@ -89,12 +108,12 @@ std::string CSVEncoder::get_field(const CSVOptions& options, const std::optional
                                   const SQLColumn& column)
 {
     std::string text = value ? *value : (options.use_empty ? std::string() : std::string("NULL"));
-    if (column.is_numeric() && options.decimal_mark_char != '.') {
-        text = replace_all(text, ".", options.decimal_mark_string);
-    }
-    text = replace_all(text, options.quote_string, options.quote_doubled);
-    if (options.use_space) {
-        text = SQLHelper::replace_new_line(text, " ");
+    if (needs_rewrite(options, text, column)) {
+        text = with_decimal_mark(options, text, column);
+        text = replace_all(text, options.quote_string, options.quote_doubled);
+        if (options.use_space) {
+            text = SQLHelper::replace_new_line(text, " ");
+        }
     }
     if (get_have_quote(options, text)) {
         return options.quote_string + text + options.quote_string;
@@ -109,50 +128,22 @@ void CSVEncoder::append_field(std::string& out, const CSVOptions& options, const
         out += "NULL";
         return;
     }
-    const std::string text = value ? *value : (options.use_empty ? std::string() : std::string("NULL"));
-    if (needs_rewrite(options, text, column)) {
-        out += get_field(options, value, column);
-    } else if (get_have_quote(options, text)) {
-        out += options.quote_string;
-        out += text;
-        out += options.quote_string;
-    } else {
-        out += text;
-    }
+    out += get_field(options, value, column);
 }
 
 void CSVEncoder::append_row(std::string& out, const CSVOptions& options, const SQLRow& row,
                             const SQLColumnList& columns)
 {
-    const std::string delimiter = unichar_to_string(options.delimiter);
-    bool first = true;
-    for (const auto& column : columns) {
-        if (!column) {
-            continue;
-        }
-        if (!first) {
-            out += delimiter;
-        }
-        first = false;
-        append_field(out, options, row.export_raw(static_cast<uint32_t>(column->index), false), *column);
-    }
+    append_fields(out, options, columns, [&](const SQLColumn& column) {
+        append_field(out, options, row.export_raw(static_cast<uint32_t>(column.index), false), column);
+    });
 }
 
 std::string CSVEncoder::get_header(const CSVOptions& options, const SQLColumnList& columns)
 {
-    const std::string delimiter = unichar_to_string(options.delimiter);
     std::string out;
-    bool first = true;
-    for (const auto& column : columns) {
-        if (!column) {
-            continue;
-        }
-        if (!first) {
-            out += delimiter;
-        }
-        first = false;
-        out += get_field(options, column->name, *column);
-    }
+    append_fields(out, options, columns,
+                  [&](const SQLColumn& column) { out += get_field(options, column.name, column); });
     return out;
 }
 
@@ -171,16 +162,6 @@ std::string CSVEncoder::to_string(const CSVOptions& options, const SQLRowList& r
         out += options.line_break;
     }
     return out;
-}
-
-std::string CSVEncoder::row_to_string(const CSVOptions& options, const std::shared_ptr<SQLRow>& row,
-                                      const SQLColumnList& columns)
-{
-    if (!row) {
-        g_warning("CSVEncoder::row_to_string: assertion '%s' failed", "row != NULL");
-        return {};
-    }
-    return to_string(options, SQLRowList{row}, columns);
 }
 
 } // namespace Ostrel::Export

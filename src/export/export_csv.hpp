@@ -45,8 +45,6 @@ public:
     // The header (with use_header), then every row, each followed by the
     // options' line break.
     static std::string to_string(const CSVOptions& options, const SQLRowList& rows, const SQLColumnList& columns);
-    static std::string row_to_string(const CSVOptions& options, const std::shared_ptr<SQLRow>& row,
-                                     const SQLColumnList& columns);
     // The value with each "." replaced by the decimal mark for a numeric
     // column when the mark is not "."; otherwise unchanged.
     static std::string with_decimal_mark(const CSVOptions& options, const std::string& value, const SQLColumn& column);

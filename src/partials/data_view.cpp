@@ -285,19 +285,6 @@ void DataView::build_ui()
     });
 }
 
-void DataView::on_style_updated()
-{
-    Gtk::TreeView::on_style_updated();
-}
-
-void DataView::hold_accessible_state(bool hold)
-{
-    if (!has_accessible_) {
-        return;
-    }
-    accessible_hold_ = std::max(0, accessible_hold_ + (hold ? 1 : -1));
-}
-
 // ---- Selection ----
 
 void DataView::queue_selection_sync()
@@ -332,12 +319,7 @@ std::vector<int> DataView::get_selected_model_indexes() const
 void DataView::on_selection()
 {
     auto item = get_item();
-    SQLRowList rows;
-    for (int index : get_selected_model_indexes()) {
-        if (auto row = get_row_at(index)) {
-            rows.push_back(row);
-        }
-    }
+    const SQLRowList rows = get_selected_rows_data();
     if (options.update_right_sidebar && workspace_) {
         workspace_->update_right_sidebar(rows, item, type);
     }
@@ -352,10 +334,13 @@ void DataView::update_selected_rows()
     if (!item) {
         return;
     }
-    for (int index : get_selected_model_indexes()) {
+    const auto indexes = get_selected_model_indexes();
+    for (int index : indexes) {
         if (custom_tree_model_) {
             custom_tree_model_->row_changed_at(index);
         }
+    }
+    if (!indexes.empty()) {
         update_pending_change_state(item, false);
     }
 }
@@ -723,7 +708,6 @@ void DataView::set_grid_model(Glib::RefPtr<Models::DataViewTreeModel> model)
 
 void DataView::load_data()
 {
-    hold_accessible_state(true);
     suspend_selection_sync_ = true;
     cancel_active_editing();
     clear_cell_range();
@@ -738,7 +722,6 @@ void DataView::load_data()
             names.push_back(column->name);
         }
     }
-    all_columns_ = result && result->columns ? *result->columns : SQLColumnList{};
     if (options.always_reload_columns || show_row_number_setting_changed || names != current_columns_ ||
         data_columns_.size() != names.size()) {
         build_columns(shown);
@@ -754,7 +737,6 @@ void DataView::load_data()
     }
     reload_data(false, false);
     suspend_selection_sync_ = false;
-    hold_accessible_state(false);
 }
 
 void DataView::reload_data(bool approve, bool rows_moved)
@@ -780,7 +762,6 @@ void DataView::reload_data(bool approve, bool rows_moved)
     std::shared_ptr<SQLRowList> rows(result, &*result->rows);
     auto shown = std::make_shared<const SQLColumnList>(get_columns_to_show());
     set_grid_model(Models::DataViewTreeModel::create(rows, shown, false, get_item(), type));
-    original_row_order_ = *result->rows;
     if (type == SQL_ROW_TYPE_STRUCTURE) {
         original_structure_row_order_ = *result->rows;
     }

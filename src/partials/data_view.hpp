@@ -162,9 +162,6 @@ public:
     void set_search_visible(bool visible) { search_visible_.set_value(visible); }
 
     // ---- Construction and selection ----
-    // Holds (or releases) the accessible object's state set while the model
-    // is swapped; nothing before the accessible object was asked for.
-    void hold_accessible_state(bool hold);
     void queue_selection_sync();
     void on_selection();
     void update_selected_rows();
@@ -362,7 +359,6 @@ protected:
     bool on_key_press_event(GdkEventKey* event) override;
     bool on_button_press_event(GdkEventButton* event) override;
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
-    void on_style_updated() override;
 
 private:
     struct ColumnBinding;
@@ -397,7 +393,6 @@ private:
     Glib::Property<bool> can_replace_;
     Glib::Property<bool> search_visible_;
 
-    SQLColumnList all_columns_;
     std::vector<std::string> current_columns_;
     std::vector<Gtk::TreeViewColumn*> data_columns_;
     std::vector<std::unique_ptr<ColumnBinding>> bindings_;
@@ -407,10 +402,7 @@ private:
     Glib::RefPtr<Models::DataViewTreeModel> custom_tree_model_;
     Glib::RefPtr<Gtk::TreeModelFilter> store_filter_;
     std::vector<DataViewRowVisibility> row_visibility_;
-    SQLRowList original_row_order_;
     SQLRowList original_structure_row_order_;
-
-    int sort_col_ = -2;
 
     std::string column_search_keyword_;
     std::string result_search_column_;
@@ -432,9 +424,6 @@ private:
     bool suspend_selection_sync_ = false;
 
     std::shared_ptr<CellRange> cell_range_;
-
-    bool has_accessible_ = false;
-    int accessible_hold_ = 0;
 
     std::unique_ptr<Gtk::MessageDialog> check_message_dialog_;
     std::vector<sigc::connection> setting_connections_;

@@ -13,6 +13,33 @@ namespace {
 
 constexpr const char* NO_WINDOW_MESSAGE = "Workspace window is null, can't copy rows to clipboard";
 
+// Points every row at `columns` while it lives, then gives each row its own
+// columns back (also when the statements fail).
+class RowColumnsSwap {
+public:
+    RowColumnsSwap(const SQLRowList& rows, const std::shared_ptr<SQLColumnList>& columns)
+        : rows_(rows)
+    {
+        previous_.reserve(rows.size());
+        for (const auto& row : rows) {
+            previous_.push_back(row->cols);
+            row->cols = columns;
+        }
+    }
+    ~RowColumnsSwap()
+    {
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            rows_[i]->cols = previous_[i];
+        }
+    }
+    RowColumnsSwap(const RowColumnsSwap&) = delete;
+    RowColumnsSwap& operator=(const RowColumnsSwap&) = delete;
+
+private:
+    const SQLRowList& rows_;
+    std::vector<std::shared_ptr<SQLColumnList>> previous_;
+};
+
 } // namespace
 
 Glib::RefPtr<Gtk::Clipboard> DataView::get_clipboard() const
@@ -55,13 +82,7 @@ std::string DataView::encode_clipboard_csv(const Export::CSVOptions& options, co
 
 SQLRowList DataView::get_selected_rows_data() const
 {
-    SQLRowList rows;
-    for (int index : get_selected_model_indexes()) {
-        if (auto row = get_row_at(index)) {
-            rows.push_back(row);
-        }
-    }
-    return rows;
+    return get_cell_range_rows(get_selected_model_indexes());
 }
 
 SQLRowList DataView::get_cell_range_rows(const std::vector<int>& row_indexes) const
@@ -184,25 +205,10 @@ void DataView::copy_sql(const SQLRowList& rows, const SQLColumnList& columns)
     if (!item || !driver) {
         return;
     }
-    // Each row is written with exactly the given columns, then gets its own back.
-    auto shared = std::make_shared<SQLColumnList>(columns);
-    std::vector<std::shared_ptr<SQLColumnList>> previous;
-    previous.reserve(rows.size());
-    for (const auto& row : rows) {
-        previous.push_back(row->cols);
-        row->cols = shared;
-    }
     SQLStatementList statements;
-    try {
+    {
+        const RowColumnsSwap swap(rows, std::make_shared<SQLColumnList>(columns));
         statements = driver->get_insert_data_query(item, rows, true);
-    } catch (...) {
-        for (size_t i = 0; i < rows.size(); ++i) {
-            rows[i]->cols = previous[i];
-        }
-        throw;
-    }
-    for (size_t i = 0; i < rows.size(); ++i) {
-        rows[i]->cols = previous[i];
     }
     std::string text;
     for (size_t i = 0; i < statements.size(); ++i) {

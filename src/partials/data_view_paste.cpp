@@ -159,7 +159,7 @@ void DataView::paste_to_selected_cells()
     }
     auto clipboard = get_clipboard();
     const Glib::ustring text = clipboard->wait_for_text();
-    if (!clipboard->wait_is_text_available() && text.empty()) {
+    if (text.empty() && !clipboard->wait_is_text_available()) {
         return;
     }
     CellClipboard::Block block;
