@@ -510,9 +510,6 @@ std::optional<std::string> SettingService::read_legacy_theme(JsonNode* root)
 
 namespace {
 
-// The elements of the member "objects" of a list file. Returns false when the
-// text holds something else than such a file (the caller keeps it aside);
-// `error` then says what.
 // The connections and groups files as a start of the program read and parsed
 // them ahead, on a thread of their own (preload_store_files).
 struct PreparsedFile {
@@ -548,6 +545,9 @@ std::optional<PreparsedFile> take_preparsed(const std::string& text)
     return std::nullopt;
 }
 
+// The elements of the member "objects" of a list file. Returns false when the
+// text holds something else than such a file (the caller keeps it aside);
+// `error` then says what.
 bool list_file_elements(const std::string& text, JsonGlib::ParserPtr& parser,
                         std::vector<JsonNode*>& elements, std::string& error, bool& parse_failed)
 {
