@@ -351,7 +351,6 @@ const char* Application::keyring_timeout_notice()
            "unlocked and responding.";
 }
 
-// Shared with the store's callback, which may run long after a time-out.
 // One keyring probe. The store runs on a thread of its own with its own main
 // context, so the keyring's round trips go on while start-up does its work;
 // its answer may also arrive on the default context (a keyring that answers

@@ -202,8 +202,8 @@ private:
     std::future<LoadedSettings> loading_settings_;
     void wire_services();
     void wait_for_keyring();
-    // Started by construction with saved connections; waited for at the end
-    // of start-up, before any window.
+    // Started by the loading thread when there are saved connections; waited
+    // for at the end of start-up, before any window.
     std::shared_ptr<KeyringProbe> keyring_probe_;
     void shut_down_services();
     void show_requested_run(const std::string& schedule_id, const std::optional<std::string>& run_id);

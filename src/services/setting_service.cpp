@@ -510,9 +510,6 @@ std::optional<std::string> SettingService::read_legacy_theme(JsonNode* root)
 
 namespace {
 
-// The elements of the member "objects" of a list file. Returns false when the
-// text holds something else than such a file (the caller keeps it aside);
-// `error` then says what.
 // The connections and groups files as a start of the program read and parsed
 // them ahead, on a thread of their own (preload_store_files).
 struct PreparsedFile {
@@ -521,33 +518,30 @@ struct PreparsedFile {
     std::string error;
 };
 std::mutex preparsed_mutex;
-std::future<std::vector<PreparsedFile>> preparsed_files;
+// The thread's result until the first file is asked for; then the files not
+// yet taken.
+std::future<std::vector<PreparsedFile>> preparsing;
+std::vector<PreparsedFile> preparsed_files;
 
 // The parse of `text` made ahead, if one was made of exactly this text.
 std::optional<PreparsedFile> take_preparsed(const std::string& text)
 {
-    std::vector<PreparsedFile> files;
-    {
-        std::lock_guard<std::mutex> lock(preparsed_mutex);
-        if (!preparsed_files.valid())
-            return std::nullopt;
-        files = preparsed_files.get();
-        for (auto it = files.begin(); it != files.end(); ++it) {
-            if (it->text != text)
-                continue;
-            PreparsedFile found = std::move(*it);
-            files.erase(it);
-            if (!files.empty()) {
-                std::promise<std::vector<PreparsedFile>> rest;
-                rest.set_value(std::move(files));
-                preparsed_files = rest.get_future();
-            }
-            return found;
-        }
+    std::lock_guard<std::mutex> lock(preparsed_mutex);
+    if (preparsing.valid())
+        preparsed_files = preparsing.get();
+    for (auto it = preparsed_files.begin(); it != preparsed_files.end(); ++it) {
+        if (it->text != text)
+            continue;
+        PreparsedFile found = std::move(*it);
+        preparsed_files.erase(it);
+        return found;
     }
     return std::nullopt;
 }
 
+// The elements of the member "objects" of a list file. Returns false when the
+// text holds something else than such a file (the caller keeps it aside);
+// `error` then says what.
 bool list_file_elements(const std::string& text, JsonGlib::ParserPtr& parser,
                         std::vector<JsonNode*>& elements, std::string& error, bool& parse_failed)
 {
@@ -590,7 +584,8 @@ void SettingService::preload_store_files(const std::string& dir)
 {
     const std::string folder = dir + "/.ostrel/settings/";
     std::lock_guard<std::mutex> lock(preparsed_mutex);
-    preparsed_files = std::async(std::launch::async, [folder] {
+    preparsed_files.clear();
+    preparsing = std::async(std::launch::async, [folder] {
         std::vector<PreparsedFile> files;
         // Plain GLib only: the C++ bindings are not yet set up on the main
         // thread while this runs.

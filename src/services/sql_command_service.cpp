@@ -161,6 +161,16 @@ int create_partial_file(const std::string& path, std::string& partial, std::stri
     return fd;
 }
 
+// The line that ends a restore whose gzip file `path` failed to read;
+// `outcome` says what became of the restore.
+std::string input_failure(const std::string& path, const Glib::Error& error, const char* outcome)
+{
+    const bool corrupt = error.domain() == G_IO_ERROR &&
+                         (error.code() == G_IO_ERROR_INVALID_DATA || error.code() == G_IO_ERROR_PARTIAL_INPUT);
+    return "Error: " + path + (corrupt ? " is not valid gzip data, so " : " cannot be read, so ") + outcome + ": " +
+           error.what() + "\n";
+}
+
 void child_setup(gpointer)
 {
     setpgid(0, 0);
@@ -180,10 +190,9 @@ struct SQLCommandService::Run {
     int open_streams = 0;
     std::string secret_folder;
     std::string secret_file;
-    // The dump file of a piped dump and the temporary file written first;
-    // the file a piped restore reads.
-    std::string output_path;
-    std::string input_path;
+    // The files of a piped run, and the temporary file a piped dump writes
+    // first.
+    ToolFiles files;
     std::string partial_path;
     // The error line of a failed pipe; the run fails with it.
     std::string pipe_error;
@@ -592,11 +601,12 @@ void SQLCommandService::run_command(std::vector<std::string> command,
                                     const std::string& password, Done done, const ToolFiles& files)
 {
     if (files.gzip_input.empty()) {
-        start_command(std::move(command), driver, password, std::move(done), files);
+        start_command(std::move(command), driver, password, std::move(done), files, {});
         return;
     }
     // The whole file is decompressed once before the tool starts: a damaged
-    // or cut-off file is refused before any of its statements has run.
+    // or cut-off file is refused before any of its statements has run. The
+    // file stays open, and the tool is fed from that same file.
     auto check = std::make_shared<InputCheck>();
     check->command = std::move(command);
     check->driver = driver;
@@ -606,11 +616,14 @@ void SQLCommandService::run_command(std::vector<std::string> command,
     check->cancellable = Gio::Cancellable::create();
     current_cancellable_ = check->cancellable;
     try {
-        check->input = FileCompression::open_input(Gio::File::create_for_path(files.gzip_input));
+        check->file = Gio::File::create_for_path(files.gzip_input)->read();
+        check->input = FileCompression::decompress(check->file);
     } catch (const Glib::Error& error) {
         end_input_check(check, "Error: " + files.gzip_input + " cannot be read: " + error.what() + "\n");
         return;
     }
+    if (auto decompressing = Glib::RefPtr<Gio::FilterInputStream>::cast_dynamic(check->input))
+        decompressing->set_close_base_stream(false);
     read_input(check);
 }
 
@@ -626,12 +639,7 @@ void SQLCommandService::read_input(const std::shared_ptr<InputCheck>& check)
             try {
                 bytes = check->input->read_bytes_finish(result);
             } catch (const Glib::Error& error) {
-                const bool corrupt = error.domain() == G_IO_ERROR && (error.code() == G_IO_ERROR_INVALID_DATA ||
-                                                                      error.code() == G_IO_ERROR_PARTIAL_INPUT);
-                failure = "Error: " + check->files.gzip_input +
-                          (corrupt ? " is not valid gzip data, so nothing was restored: "
-                                   : " cannot be read, so nothing was restored: ") +
-                          error.what() + "\n";
+                failure = input_failure(check->files.gzip_input, error, "nothing was restored");
             }
             if (!*alive)
                 return;
@@ -650,14 +658,11 @@ void SQLCommandService::read_input(const std::shared_ptr<InputCheck>& check)
                 read_input(check);
                 return;
             }
-            try {
-                check->input->close();
-            } catch (const Glib::Error&) {
-            }
+            check->input.reset();
             if (current_cancellable_ == check->cancellable)
                 current_cancellable_.reset();
             start_command(std::move(check->command), check->driver, check->password, std::move(check->done),
-                          check->files);
+                          check->files, check->file);
         },
         check->cancellable);
 }
@@ -671,11 +676,13 @@ void SQLCommandService::end_input_check(const std::shared_ptr<InputCheck>& check
 
 void SQLCommandService::start_command(std::vector<std::string> command,
                                       const std::shared_ptr<Models::DriverModel>& driver,
-                                      const std::string& password, Done done, const ToolFiles& files)
+                                      const std::string& password, Done done, const ToolFiles& files,
+                                      const Glib::RefPtr<Gio::FileInputStream>& checked_input)
 {
     auto run = std::make_shared<Run>();
     run->cancellable = Gio::Cancellable::create();
     run->done = std::move(done);
+    run->files = files;
     current_cancellable_ = run->cancellable;
 
     if (command.empty() || command[0].empty()) {
@@ -729,17 +736,15 @@ void SQLCommandService::start_command(std::vector<std::string> command,
             fail(run, "Error: The dump file " + files.gzip_output + " cannot be written: " + error + "\n");
             return;
         }
-        run->output_path = files.gzip_output;
         output_file = FileCompression::compress(Gio::UnixOutputStream::create(fd, true));
     }
-    if (!files.gzip_input.empty()) {
+    if (checked_input) {
         try {
-            input_file = FileCompression::open_input(Gio::File::create_for_path(files.gzip_input));
+            input_file = FileCompression::decompress(checked_input);
         } catch (const Glib::Error& error) {
             fail(run, "Error: " + files.gzip_input + " cannot be read: " + error.what() + "\n");
             return;
         }
-        run->input_path = files.gzip_input;
         // A tool that ends before it has read everything must not take the
         // runner down with it.
         std::signal(SIGPIPE, SIG_IGN);
@@ -811,7 +816,7 @@ void SQLCommandService::write_output(const std::shared_ptr<Run>& run,
                 file->splice_finish(result);
             } catch (const Glib::Error& error) {
                 if (run->pipe_error.empty())
-                    run->pipe_error = "Error: The dump file " + run->output_path +
+                    run->pipe_error = "Error: The dump file " + run->files.gzip_output +
                                       " cannot be written: " + error.what() + "\n";
                 run->kill_group();
             }
@@ -841,13 +846,7 @@ void SQLCommandService::feed_input(const std::shared_ptr<Run>& run, const Glib::
                 const bool ignored = error.domain() == G_IO_ERROR &&
                                      (error.code() == G_IO_ERROR_BROKEN_PIPE || error.code() == G_IO_ERROR_CANCELLED);
                 if (!ignored) {
-                    const bool corrupt = error.domain() == G_IO_ERROR &&
-                                         (error.code() == G_IO_ERROR_INVALID_DATA ||
-                                          error.code() == G_IO_ERROR_PARTIAL_INPUT);
-                    run->pipe_error = "Error: " + run->input_path +
-                                      (corrupt ? " is not valid gzip data, so the restore was stopped: "
-                                               : " cannot be read, so the restore was stopped: ") +
-                                      error.what() + "\n";
+                    run->pipe_error = input_failure(run->files.gzip_input, error, "the restore was stopped");
                     run->kill_group();
                 }
             }
@@ -927,9 +926,9 @@ void SQLCommandService::stream_ended(const std::shared_ptr<Run>& run)
             if (g_subprocess_get_if_exited(run->process))
                 status = g_subprocess_get_exit_status(run->process);
             if (status == 0 && !run->partial_path.empty()) {
-                if (g_rename(run->partial_path.c_str(), run->output_path.c_str()) != 0) {
+                if (g_rename(run->partial_path.c_str(), run->files.gzip_output.c_str()) != 0) {
                     const int err = errno;
-                    wait->self->fail(run, "Error: The dump cannot be saved as " + run->output_path + ": " +
+                    wait->self->fail(run, "Error: The dump cannot be saved as " + run->files.gzip_output + ": " +
                                               g_strerror(err) + "\n");
                     return;
                 }

@@ -116,14 +116,19 @@ private:
         Done done;
         ToolFiles files;
         Glib::RefPtr<Gio::Cancellable> cancellable;
+        // The file, opened once, and its content as it is read through.
+        Glib::RefPtr<Gio::FileInputStream> file;
         Glib::RefPtr<Gio::InputStream> input;
     };
     void read_input(const std::shared_ptr<InputCheck>& check);
     // Ends a run whose file was refused (or that was cancelled) with `line`
     // and -1.
     void end_input_check(const std::shared_ptr<InputCheck>& check, const std::string& line);
+    // Starts the tool; a piped restore's tool is fed from `checked_input`,
+    // the file that was read through.
     void start_command(std::vector<std::string> command, const std::shared_ptr<Models::DriverModel>& driver,
-                       const std::string& password, Done done, const ToolFiles& files);
+                       const std::string& password, Done done, const ToolFiles& files,
+                       const Glib::RefPtr<Gio::FileInputStream>& checked_input);
     void ssh_tunnel_start(const std::shared_ptr<TunnelRun>& run);
     void tunnel_ready(const std::shared_ptr<TunnelRun>& run, unsigned port);
     // Ends a tunnel run that has not started its tool with `line` and -1,

@@ -270,6 +270,22 @@ TEST_F(SQLCommandTest, PipedRestoreFeedsTheToolWhateverItDoesWithTheInput)
         EXPECT_EQ(recorder.completions, c.completions) << recorder.output;
     }
     EXPECT_TRUE(read_file(copy) == sql) << "the tool got the decompressed file whole";
+
+    // The file is replaced by a damaged one while it is being checked: the
+    // tool is fed the file that was checked.
+    SQLCommandService service;
+    Recorder recorder(service);
+    bool done = false;
+    SQLCommandService::ToolFiles files;
+    files.gzip_input = file;
+    g_unlink(copy.c_str());
+    service.run_command({"sh", "-c", "cat > '" + copy + "'"}, facade("MySQL"), "", [&] { done = true; }, files);
+    const std::string damaged = home + "/damaged.sql.gz";
+    put(damaged, std::string("\x1f\x8b", 2) + "not gzip at all");
+    ASSERT_EQ(g_rename(damaged.c_str(), file.c_str()), 0);
+    ASSERT_TRUE(run_until([&] { return done; }));
+    EXPECT_EQ(recorder.completions, std::vector<int>{0}) << recorder.output;
+    EXPECT_TRUE(read_file(copy) == sql) << "the tool got the checked file whole";
 }
 
 TEST_F(SQLCommandTest, PostgreSQLToolsReadThePasswordFromAPrivateFileOnly)
