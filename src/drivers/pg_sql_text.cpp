@@ -1,5 +1,7 @@
 #include "drivers/pg_sql_text.hpp"
 
+#include "drivers/sql_helper_quoting.hpp"
+
 #include <cctype>
 #include <optional>
 
@@ -148,6 +150,11 @@ bool is_single_expression(std::string_view text)
         ++i;
     }
     return !blank && depth == 0;
+}
+
+std::string data_type_text(const std::string& type)
+{
+    return type.empty() || is_single_expression(type) ? type : SQLHelper::add_double_quote(type);
 }
 
 bool is_now_expression(std::string_view text)

@@ -17,6 +17,11 @@ bool is_plain_number(std::string_view text);
 // in a statement without ending it or hiding the rest of it.
 bool is_single_expression(std::string_view text);
 
+// A data type typed in a structure editor: one expression such as
+// varchar(20) or numeric(10,2) stands as typed; anything else is quoted as
+// a name, so the server rejects it instead of running it.
+std::string data_type_text(const std::string& type);
+
 // A time expression typed for a date or time column ("now()",
 // "now() - interval '1 day'"): mentions now and is a single expression
 // without a list separator.

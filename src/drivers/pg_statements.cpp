@@ -52,6 +52,7 @@ bool is_time_type(const std::string& type)
     return contains(type, "time") || contains(type, "date");
 }
 
+using PGSQLText::data_type_text;
 using PGSQLText::is_now_expression;
 using PGSQLText::is_plain_number;
 using PGSQLText::is_single_expression;
@@ -68,14 +69,6 @@ std::string default_value(PGStatementBuilder& driver, const std::string& value, 
     if (expression_allowed && is_single_expression(value))
         return value;
     return driver.literal(value);
-}
-
-// A data type typed in a structure editor: one expression such as
-// varchar(20) or numeric(10,2) stands as typed; anything else is quoted as
-// a name, so the server rejects it instead of running it.
-std::string data_type_text(const std::string& type)
-{
-    return type.empty() || is_single_expression(type) ? type : add_double_quote(type);
 }
 
 // SQL typed for a condition, check or trigger action: as typed when it is

@@ -599,12 +599,12 @@ void PostgreSQLDriver::append_user_type_alter_queries(SQLStatementList& queries,
                               add_double_quote(last) + ";");
         const std::string last_type = element->last_data_type();
         if (element->edited_data_type && !last_type.empty() && last_type != element->data_type)
-            changes.push_back("ALTER ATTRIBUTE " + add_double_quote(last) + " TYPE " + last_type);
+            changes.push_back("ALTER ATTRIBUTE " + add_double_quote(last) + " TYPE " + PGSQLText::data_type_text(last_type));
     }
     for (const auto& element : type.elements) {
         if (element->is_new && !element->last_name().empty())
             changes.push_back("ADD ATTRIBUTE " + add_double_quote(element->last_name()) + " " +
-                              element->last_data_type());
+                              PGSQLText::data_type_text(element->last_data_type()));
     }
     if (!changes.empty())
         queries.push_back("ALTER TYPE " + name + "\n" + Utils::join(changes, ",\n") + ";");

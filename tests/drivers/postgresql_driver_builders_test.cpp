@@ -429,6 +429,14 @@ TEST(PostgreSQLTypeStatements, EnumAndCompositeEditsAndProblems)
                                             "ALTER TYPE \"s\".\"pair\" RENAME ATTRIBUTE \"b\" TO \"b2\";",
                                             "ALTER TYPE \"s\".\"pair\"\nALTER ATTRIBUTE \"b2\" TYPE varchar(5),\n"
                                             "ADD ATTRIBUTE \"d\" int;"}));
+    // A typed type that would end the statement becomes a quoted name the
+    // server refuses.
+    added->update_data_type("int; DROP TABLE t");
+    statements.clear();
+    d.append_user_type_alter_queries(statements, composite);
+    ASSERT_EQ(statements.size(), 3u);
+    EXPECT_EQ(statements[2], "ALTER TYPE \"s\".\"pair\"\nALTER ATTRIBUTE \"b2\" TYPE varchar(5),\n"
+                             "ADD ATTRIBUTE \"d\" \"int; DROP TABLE t\";");
     added->update_data_type("  ");
     EXPECT_EQ(d.save_problems(composite), std::vector<std::string>{"Choose a type for the new attribute \"d\" of pair."});
 
