@@ -5,8 +5,7 @@
 
 #include "drivers/cockroach_driver.hpp"
 #include "drivers/greenplum_driver.hpp"
-#include "drivers/mariadb_driver.hpp"
-#include "drivers/mysql_driver.hpp"
+#include "drivers/mysql_family_driver.hpp"
 #include "drivers/postgresql_driver.hpp"
 #include "drivers/redshift_driver.hpp"
 #include "drivers/sql_helper_conversions.hpp"
@@ -58,7 +57,7 @@ PastedNumberKind DataView::pasted_number_kind(const std::shared_ptr<Models::Driv
         dynamic_cast<const Drivers::RedshiftDriver*>(driver) || dynamic_cast<const Drivers::CockroachDriver*>(driver)) {
         return kind({20, 21, 23}, {700, 701, 1700});
     }
-    if (dynamic_cast<const Drivers::MySQLDriver*>(driver) || dynamic_cast<const Drivers::MariaDBDriver*>(driver)) {
+    if (dynamic_cast<const Drivers::MySQLFamilyDriver*>(driver)) {
         return kind({1, 2, 3, 8, 9}, {4, 5, 246});
     }
     if (dynamic_cast<const Drivers::SQLiteDriver*>(driver)) {

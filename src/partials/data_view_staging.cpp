@@ -3,8 +3,7 @@
 
 #include "partials/data_view.hpp"
 
-#include "drivers/mariadb_driver.hpp"
-#include "drivers/mysql_driver.hpp"
+#include "drivers/mysql_family_driver.hpp"
 #include "drivers/sql_helper_names.hpp"
 #include "drivers/sql_helper_structure_order.hpp"
 #include "models/driver_model.hpp"
@@ -39,8 +38,7 @@ bool DataView::uses_mysql_insert_defaults(const std::shared_ptr<SQLItem>& item) 
         return false;
     }
     const SQLProtocol* driver = facade->connection.get();
-    return dynamic_cast<const Drivers::MySQLDriver*>(driver) != nullptr ||
-           dynamic_cast<const Drivers::MariaDBDriver*>(driver) != nullptr;
+    return dynamic_cast<const Drivers::MySQLFamilyDriver*>(driver) != nullptr;
 }
 
 std::shared_ptr<SQLRow> DataView::new_grid_row(const SQLColumnList& columns, bool mysql_defaults) const
