@@ -58,15 +58,7 @@ Memory& memory()
 void ours_fetch(benchmark::State& state)
 {
     memory();
-    for (auto _ : state) {
-        auto result = fetch_all();
-        benchmark::DoNotOptimize(result);
-        // Handing the result back to the allocator is not part of the fetch
-        // (the peer's process exits without freeing its memory).
-        state.PauseTiming();
-        result.reset();
-        state.ResumeTiming();
-    }
+    OstrelBench::time_fetch(state, fetch_all);
 }
 
 void peer_psql(benchmark::State& state)
@@ -78,16 +70,13 @@ void peer_psql(benchmark::State& state)
     }
 }
 
-const bool memory_registered = OstrelBench::add_summary_line(
-    [](const OstrelBench::CaseTimes& ours, const OstrelBench::CaseTimes&) -> std::optional<std::string> {
-        if (ours.find("select_all_1m_rows_7_columns") == ours.end())
-            return std::nullopt;
-        const Memory& m = memory();
-        char line[200];
-        std::snprintf(line, sizeof line, "memory: ours peak RSS growth %.1f MB, psql peak RSS %.1f MB (%.2fx)",
-                      m.ours / 1e6, m.psql / 1e6, m.psql > 0 ? m.ours / m.psql : 0.0);
-        return std::string(line);
-    });
+const bool memory_registered = OstrelBench::add_case_summary_line("select_all_1m_rows_7_columns", [] {
+    const Memory& m = memory();
+    char line[200];
+    std::snprintf(line, sizeof line, "memory: ours peak RSS growth %.1f MB, psql peak RSS %.1f MB (%.2fx)",
+                  m.ours / 1e6, m.psql / 1e6, m.psql > 0 ? m.ours / m.psql : 0.0);
+    return std::string(line);
+});
 
 } // namespace
 
